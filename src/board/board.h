@@ -1,0 +1,19 @@
+#pragma once
+
+#include "game/stimulus.h"
+#include "platform/canvas.h"
+
+namespace talvex {
+
+// The board's screens. Each step draws straight onto the canvas and relies on
+// the font, brush and pen that the previous steps left there.
+void DrawStartScreen(Canvas& board);
+void DrawPlayBoard(Canvas& board);
+// Draws the digit centred in its cell with the current font (Tahoma 72 during a game).
+void DrawDigit(Canvas& board, const TStimulus& stimulus);
+void ClearCell(Canvas& board, const TStimulus& stimulus);
+void DrawResultScreen(Canvas& board, int passed);
+// Expects font size 12 to be set by the caller.
+void DrawFooterCredits(Canvas& board);
+
+}  // namespace talvex

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "game/stimulus.h"
+#include "platform/canvas.h"
+
+namespace talvex {
+
+inline constexpr int BoardWidth = 452;
+inline constexpr int BoardHeight = 472;
+// The grid fills the top 452 x 452 square; the footer strip is the 20 pixels below.
+inline constexpr int GridSize = 452;
+inline constexpr int FooterHeight = 20;
+inline constexpr int CellSize = 150;
+// One grid line lies between neighbouring cells.
+inline constexpr int CellPitch = 151;
+
+inline constexpr TRect CellRect(int col, int row) {
+  return {CellPitch * col, CellPitch * row, CellPitch * col + CellSize, CellPitch * row + CellSize};
+}
+
+// Where a box of the given size starts when centred in extent; the division
+// truncates toward zero, as the layout is defined to.
+inline constexpr int Centred(int extent, int size) { return (extent - size) / 2; }
+
+}  // namespace talvex

@@ -1,0 +1,18 @@
+#include "game/backshift_keys.h"
+
+#include <limits>
+
+namespace talvex {
+
+bool ApplyBackshiftKey(GameState& state, uint16_t Key) {
+  if (state.Playing) return false;
+  // Backshift + 1 entries must stay representable, so Up stops one short of the
+  // largest value; no game could ever get that far anyway.
+  if (Key == VK_UP && state.Backshift < std::numeric_limits<int32_t>::max() - 1) {
+    ++state.Backshift;
+  }
+  if (Key == VK_DOWN && state.Backshift > 1) --state.Backshift;
+  return true;
+}
+
+}  // namespace talvex

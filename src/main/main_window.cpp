@@ -1,0 +1,105 @@
+#include "main/main_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+#include "board/board.h"
+#include "board/geometry.h"
+#include "game/backshift_keys.h"
+#include "main/key_mapping.h"
+#include "main/title.h"
+
+namespace talvex {
+
+TForm1::TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixelRatio)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      sys_(sys),
+      rng_(rng),
+      board_(BoardWidth, BoardHeight, fonts, devicePixelRatio),
+      services_{sys, rng, board_},
+      gameimg_(new BoardView(board_, this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setFixedSize(BoardWidth, BoardHeight);
+  setFocusPolicy(Qt::StrongFocus);
+  gameimg_->move(0, 0);
+  gameimg_->SetClickHandler([this] { gameimgClick(); });
+  board_.SetChangedHandler([this] { gameimg_->update(); });
+  CentreOnPrimaryScreen();
+  FormCreate();
+}
+
+void TForm1::CentreOnPrimaryScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->geometry();
+  move(area.x() + std::max(0, (area.width() - width()) / 2),
+       area.y() + std::max(0, (area.height() - height()) / 2));
+}
+
+void TForm1::FormCreate() {
+  rng_.Randomize();
+  UpdateTitle();
+  DrawStartScreen(board_);
+}
+
+void TForm1::UpdateTitle() {
+  setWindowTitle(TitleText(state_.Backshift));
+  QGuiApplication::setApplicationDisplayName(windowTitle());
+}
+
+void TForm1::gameimgClick() {
+  if (closed_) return;
+  talvex::gameimgClick(state_, services_);
+  if (closeRequested_ && !state_.Playing) {
+    closeRequested_ = false;
+    close();
+  }
+}
+
+void TForm1::FormKeyDown(uint16_t Key) {
+  if (closed_) return;
+  if (ApplyBackshiftKey(state_, Key)) UpdateTitle();
+}
+
+void TForm1::FormKeyPress(char Key) {
+  if (closed_) return;
+  talvex::FormKeyPress(state_, sys_, Key);
+}
+
+void TForm1::CloseRequest() { close(); }
+
+bool TForm1::event(QEvent* event) {
+  // Tab and Shift+Tab belong to the window's focus handling; with nothing to
+  // move the focus to, they are swallowed and reach neither handler.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool noCtrlAlt = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && noCtrlAlt) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+  if (const auto code = VirtualKeyOf(event->key())) FormKeyDown(*code);
+  for (const char character : CharactersOf(event->text())) FormKeyPress(character);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (state_.Playing) {
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  closed_ = true;
+  event->accept();
+}
+
+}  // namespace talvex

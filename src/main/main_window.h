@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include "game/game_run.h"
+#include "game/game_state.h"
+#include "game/input_handlers.h"
+#include "main/board_view.h"
+#include "platform/canvas.h"
+
+namespace talvex {
+
+// The main window: a fixed 452 x 472 dialog-style window holding the board.
+// It owns the game's state and turns Qt's events into the handlers' calls.
+class TForm1 final : public QWidget, public InputHandlers {
+ public:
+  TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixelRatio = 1.0);
+
+  void FormCreate();
+  void UpdateTitle();
+
+  void gameimgClick() override;
+  void FormKeyDown(uint16_t Key) override;
+  void FormKeyPress(char Key) override;
+  void CloseRequest() override;
+
+  const GameState& State() const { return state_; }
+  const Canvas& Board() const { return board_; }
+  BoardView& gameimg() { return *gameimg_; }
+  // True once the window has accepted a close and the program is to end.
+  bool Closed() const { return closed_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CentreOnPrimaryScreen();
+
+  GameState state_;
+  System& sys_;
+  Rng& rng_;
+  Canvas board_;
+  GameServices services_;
+  BoardView* gameimg_;
+  // A close asked for during a game waits until the game has returned.
+  bool closeRequested_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace talvex

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "platform/font_face.h"
+
+namespace talvex {
+
+// Colours as 0xRRGGBB; the board uses only these two.
+using TColor = uint32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+// A rectangle whose right and bottom edges are exclusive.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// Fonts are given in points and laid out for 96 pixels per inch; a screen
+// with more pixels gets a bitmap with a device pixel ratio instead.
+inline constexpr int LogicalPixelsPerInch = 96;
+
+// A drawing surface over a bitmap that keeps its font, brush and pen from one
+// drawing step to the next, as a desktop canvas does. Coordinates are logical
+// pixels; at a device pixel ratio of 1 they are the bitmap's own pixels.
+class Canvas {
+ public:
+  Canvas(int width, int height, const FontLibrary& fonts, qreal devicePixelRatio = 1.0);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const QImage& Image() const { return image_; }
+  TRect ClipRect() const { return {0, 0, width_, height_}; }
+
+  void SetFontName(const QString& name);
+  void SetFontSize(int points);
+  void SetFontColor(TColor color) { fontColor_ = color; }
+  void SetBrushColor(TColor color) { brushColor_ = color; }
+  const QString& FontName() const { return fontName_; }
+  int FontSize() const { return fontSize_; }
+  TColor FontColor() const { return fontColor_; }
+  TColor BrushColor() const { return brushColor_; }
+
+  // The em height of the current font: its size in points at 96 pixels per inch.
+  int FontEmPixels() const;
+
+  void FillRect(const TRect& rect);
+  // Lines use the default pen (black, 1 pixel, solid); the end point is not
+  // drawn. Horizontal and vertical lines are pixel-exact.
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  // Fills the text's w x h box with the brush, then draws the characters in
+  // the font colour; (x, y) is the top-left corner of the font's cell.
+  void TextOut(int x, int y, const QString& text);
+  int TextWidth(const QString& text) const;
+  int TextHeight(const QString& text) const;
+
+  // Called after every change, so the view can schedule a repaint.
+  void SetChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+ private:
+  const FontFace& Face() const { return *face_; }
+  void FillWith(const TRect& rect, TColor color);
+  void Changed() const;
+
+  int width_;
+  int height_;
+  QImage image_;
+  const FontLibrary& fonts_;
+  const FontFace* face_;
+  QString fontName_;
+  int fontSize_ = 8;
+  TColor fontColor_ = clBlack;
+  TColor brushColor_ = clWhite;
+  int penX_ = 0;
+  int penY_ = 0;
+  std::function<void()> changed_;
+};
+
+}  // namespace talvex

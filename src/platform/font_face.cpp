@@ -1,0 +1,96 @@
+#include "platform/font_face.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QtEndian>
+#include <cmath>
+
+namespace talvex {
+
+namespace {
+
+// Offsets of usWinAscent and usWinDescent in the OS/2 table; they are the
+// same in every version of the table.
+constexpr qsizetype WinAscentOffset = 74;
+constexpr qsizetype WinDescentOffset = 76;
+
+}  // namespace
+
+std::unique_ptr<FontFace> FontFace::FromData(const QByteArray& data) {
+  const QRawFont probe(data, 16);
+  if (!probe.isValid()) return nullptr;
+  const QByteArray os2 = probe.fontTable("OS/2");
+  if (os2.size() < WinDescentOffset + 2 || probe.unitsPerEm() <= 0) return nullptr;
+  const auto* bytes = reinterpret_cast<const uchar*>(os2.constData());
+  const int ascent = qFromBigEndian<quint16>(bytes + WinAscentOffset);
+  const int descent = qFromBigEndian<quint16>(bytes + WinDescentOffset);
+  return std::unique_ptr<FontFace>(new FontFace(data, probe.familyName(),
+                                                static_cast<int>(probe.unitsPerEm()), ascent,
+                                                descent));
+}
+
+FontFace::FontFace(QByteArray data, QString family, int unitsPerEm, int winAscent,
+                   int winDescent)
+    : data_(std::move(data)),
+      family_(std::move(family)),
+      unitsPerEm_(unitsPerEm),
+      winAscent_(winAscent),
+      winDescent_(winDescent) {}
+
+int FontFace::Scaled(int designUnits, int emPixels) const {
+  return static_cast<int>(std::lround(static_cast<double>(designUnits) * emPixels / unitsPerEm_));
+}
+
+int FontFace::Ascent(int emPixels) const { return Scaled(winAscent_, emPixels); }
+
+int FontFace::Descent(int emPixels) const { return Scaled(winDescent_, emPixels); }
+
+const QRawFont& FontFace::AtSize(int emPixels) const {
+  auto found = sizes_.find(emPixels);
+  if (found == sizes_.end()) {
+    found = sizes_.emplace(emPixels, QRawFont(data_, emPixels, QFont::PreferDefaultHinting)).first;
+  }
+  return found->second;
+}
+
+FontFace::Layout FontFace::LayOut(const QString& text, int emPixels) const {
+  const QRawFont& font = AtSize(emPixels);
+  Layout layout;
+  layout.Glyphs = font.glyphIndexesForString(text);
+  const QList<QPointF> advances =
+      font.advancesForGlyphIndexes(layout.Glyphs, QRawFont::UseDesignMetrics);
+  layout.Offsets.reserve(static_cast<size_t>(advances.size()));
+  for (const QPointF& advance : advances) {
+    layout.Offsets.push_back(layout.Width);
+    layout.Width += static_cast<int>(std::lround(advance.x()));
+  }
+  return layout;
+}
+
+void FontLibrary::Add(std::unique_ptr<FontFace> face) { faces_.push_back(std::move(face)); }
+
+const FontFace& FontLibrary::Find(const QString& family) const {
+  for (const auto& face : faces_) {
+    if (face->Family().compare(family, Qt::CaseInsensitive) == 0) return *face;
+  }
+  return Default();
+}
+
+const FontLibrary& FontLibrary::Embedded() {
+  static const FontLibrary library = [] {
+    QFile file(QStringLiteral(":/fonts/tahoma.ttf"));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("The embedded Tahoma font is missing");
+    const QByteArray data = file.readAll();
+    auto face = FontFace::FromData(data);
+    if (!face || face->Family() != QStringLiteral("Tahoma")) {
+      qFatal("The embedded font is not a usable Tahoma face");
+    }
+    QFontDatabase::addApplicationFontFromData(data);
+    FontLibrary fonts;
+    fonts.Add(std::move(face));
+    return fonts;
+  }();
+  return library;
+}
+
+}  // namespace talvex
