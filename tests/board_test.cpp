@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "board/board.h"
+#include "board/geometry.h"
+#include "board/texts.h"
+#include "support/pixels.h"
+
+namespace talvex {
+namespace {
+
+using testing::Black;
+using testing::CountPixels;
+using testing::InkBounds;
+using testing::Rendered;
+using testing::White;
+
+bool IsGridLine(int x, int y) {
+  return y < GridSize && (x == 150 || x == 301 || y == 150 || y == 301);
+}
+
+TEST(BoardTest, PlayBoardIsFourLinesOverWhiteWithHintsInTheFooter) {
+  const QImage image = Rendered([](Canvas& c) { DrawPlayBoard(c); });
+  for (int y = 0; y < GridSize; ++y) {
+    for (int x = 0; x < BoardWidth; ++x) {
+      ASSERT_EQ(image.pixel(x, y), IsGridLine(x, y) ? Black : White) << x << "," << y;
+    }
+  }
+  const QRect footer(0, GridSize, BoardWidth, FooterHeight);
+  EXPECT_EQ(image.pixel(150, GridSize), White) << "no grid line reaches the footer";
+  EXPECT_EQ(image.pixel(301, GridSize), White);
+  const QRect leftHint = InkBounds(image, QRect(0, GridSize, 200, FooterHeight));
+  const QRect rightHint = InkBounds(image, QRect(252, GridSize, 200, FooterHeight));
+  EXPECT_LE(leftHint.left(), 2);
+  EXPECT_GE(rightHint.right(), BoardWidth - 4);
+  EXPECT_FALSE(InkBounds(image, footer).isEmpty());
+}
+
+TEST(BoardTest, ClearCellBlanksTheCellAndLeavesTheGrid) {
+  const QImage image = Rendered([](Canvas& c) {
+    DrawPlayBoard(c);
+    c.SetFontSize(DigitFontSize);
+    c.SetBrushColor(0x808080);  // a grey cell box shows whether the clear covers it
+    DrawDigit(c, {2, 2, 8});
+    c.SetBrushColor(clWhite);
+    ClearCell(c, {2, 2, 8});
+  });
+  EXPECT_EQ(CountPixels(image, QRect(302, 302, 150, 150), [](QRgb p) { return p != White; }), 0);
+  for (int i = 0; i < GridSize; ++i) {
+    ASSERT_EQ(image.pixel(301, i), Black);
+    ASSERT_EQ(image.pixel(i, 301), Black);
+  }
+}
+
+TEST(BoardTest, ClearCellCoversExactlyTheCellRectangle) {
+  EXPECT_EQ(CellRect(2, 2), (TRect{302, 302, 452, 452}));
+  const QImage image = Rendered([](Canvas& c) {
+    c.SetBrushColor(clBlack);
+    ClearCell(c, {2, 2, 0});
+  });
+  EXPECT_EQ(InkBounds(image, image.rect()), QRect(302, 302, 150, 150));
+}
+
+// Every digit, in every cell, has its ink inside that cell, roughly centred.
+TEST(BoardTest, DigitsSitCentredInsideTheirCell) {
+  for (int digit = 0; digit <= 9; ++digit) {
+    for (const auto& [col, row] : {std::pair{1, 0}, {0, 0}, {2, 2}, {0, 1}}) {
+      const QImage image = Rendered([&](Canvas& c) {
+        c.SetFontSize(DigitFontSize);
+        DrawDigit(c, {col, row, digit});
+      });
+      const TRect cell = CellRect(col, row);
+      const QRect ink = InkBounds(image, image.rect());
+      ASSERT_FALSE(ink.isEmpty());
+      EXPECT_TRUE(QRect(cell.Left, cell.Top, CellSize, CellSize).contains(ink))
+          << "digit " << digit << " in cell " << col << "," << row;
+      const int leftGap = ink.left() - cell.Left;
+      const int rightGap = cell.Right - 1 - ink.right();
+      EXPECT_LE(std::abs(leftGap - rightGap), 12) << "digit " << digit;
+      EXPECT_GT(leftGap, 20);
+      EXPECT_GT(ink.top() - cell.Top, 10);
+    }
+  }
+}
+
+// Centred texts follow x = (Width - w) / 2 with truncation; their ink lies
+// inside the measured box and is spread evenly about the board's centre.
+TEST(BoardTest, PromptAndResultLineAreCentred) {
+  const QImage start = Rendered([](Canvas& c) { DrawStartScreen(c); });
+  const QImage result = Rendered([](Canvas& c) { DrawResultScreen(c, 17); });
+  Canvas measure(BoardWidth, BoardHeight, FontLibrary::Embedded());
+  struct Line {
+    const QImage& image;
+    QString text;
+    int size;
+    int y;
+  };
+  measure.SetFontSize(PromptFontSize);
+  const int promptY = (GridSize - measure.TextHeight(StartPrompt())) / 2;
+  for (const Line& line : {Line{start, StartPrompt(), PromptFontSize, promptY},
+                           Line{result, StartPrompt(), PromptFontSize, promptY},
+                           Line{start, ArrowKeyHint(), ArrowHintFontSize, 0},
+                           Line{result, ResultLine(17), ResultFontSize, 0}}) {
+    measure.SetFontSize(line.size);
+    const int w = measure.TextWidth(line.text);
+    const int h = measure.TextHeight(line.text);
+    const QRect box((BoardWidth - w) / 2, line.y, w, h);
+    const QRect ink = InkBounds(line.image, box.adjusted(-20, 0, 20, 0));
+    EXPECT_TRUE(box.contains(ink)) << line.text.toStdString();
+    EXPECT_LE(std::abs((ink.left() - 0) - (BoardWidth - 1 - ink.right())), 6)
+        << line.text.toStdString();
+  }
+}
+
+TEST(BoardTest, StartAndResultScreensShareThePromptAndFooterButNotTheTopLine) {
+  const QImage start = Rendered([](Canvas& c) { DrawStartScreen(c); });
+  const QImage result = Rendered([](Canvas& c) { DrawResultScreen(c, 0); });
+  const QRect belowTop(0, 40, BoardWidth, BoardHeight - 40);
+  EXPECT_EQ(start.copy(belowTop), result.copy(belowTop));
+  EXPECT_NE(start.copy(0, 0, BoardWidth, 30), result.copy(0, 0, BoardWidth, 30));
+  const QRect credit = InkBounds(start, QRect(0, GridSize, 200, FooterHeight));
+  const QRect address = InkBounds(start, QRect(252, GridSize, 200, FooterHeight));
+  EXPECT_LE(credit.left(), 2);
+  EXPECT_GE(address.right(), GridSize - 4);
+}
+
+TEST(BoardTest, ResultLineNamesTheNumberWithOneWordingForAll) {
+  EXPECT_EQ(ResultLine(0), QString::fromUtf8("Das waren 0 Durchgänge!"));
+  EXPECT_EQ(ResultLine(1), QString::fromUtf8("Das waren 1 Durchgänge!"));
+  const QImage zero = Rendered([](Canvas& c) { DrawResultScreen(c, 0); });
+  const QImage many = Rendered([](Canvas& c) { DrawResultScreen(c, 1234); });
+  EXPECT_GT(InkBounds(many, QRect(0, 0, BoardWidth, 30)).width(),
+            InkBounds(zero, QRect(0, 0, BoardWidth, 30)).width());
+}
+
+}  // namespace
+}  // namespace talvex

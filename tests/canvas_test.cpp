@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include "platform/canvas.h"
+#include "support/pixels.h"
+
+namespace talvex {
+namespace {
+
+using testing::Black;
+using testing::CountPixels;
+using testing::InkBounds;
+using testing::White;
+
+Canvas SmallCanvas() { return Canvas(60, 40, FontLibrary::Embedded()); }
+
+TEST(CanvasTest, EmbeddedTahomaIsTheFaceEveryoneGets) {
+  EXPECT_EQ(FontLibrary::Embedded().Default().Family(), "Tahoma");
+  EXPECT_EQ(&FontLibrary::Embedded().Find("Tahoma"), &FontLibrary::Embedded().Default());
+  EXPECT_EQ(QFontInfo(QFont("Tahoma")).family(), "Tahoma");
+}
+
+struct MetricsCase {
+  int points;
+  int em;
+  int height;
+  friend void PrintTo(const MetricsCase& c, std::ostream* os) { *os << c.points << "pt"; }
+};
+
+class TextHeightTest : public ::testing::TestWithParam<MetricsCase> {};
+
+// The cell height is the OS/2 Windows ascent plus descent at the em size,
+// the same for every text, ink or none.
+TEST_P(TextHeightTest, FollowsTheWindowsMetricsOfTheFace) {
+  Canvas canvas = SmallCanvas();
+  canvas.SetFontSize(GetParam().points);
+  EXPECT_EQ(canvas.FontEmPixels(), GetParam().em);
+  EXPECT_EQ(canvas.TextHeight("0"), GetParam().height);
+  EXPECT_EQ(canvas.TextHeight("g"), GetParam().height);
+  EXPECT_EQ(canvas.TextHeight(""), GetParam().height);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardSizes, TextHeightTest,
+                         ::testing::Values(MetricsCase{72, 96, 116}, MetricsCase{20, 27, 33},
+                                           MetricsCase{16, 21, 25}, MetricsCase{12, 16, 19},
+                                           MetricsCase{10, 13, 16}));
+
+TEST(CanvasTest, TextWidthIsTheSumOfTheCharactersAdvances) {
+  Canvas canvas = SmallCanvas();
+  canvas.SetFontSize(20);
+  const QString text = "Klicken zum Starten!";
+  int sum = 0;
+  for (const QChar c : text) sum += canvas.TextWidth(QString(c));
+  EXPECT_EQ(canvas.TextWidth(text), sum) << "no kerning";
+  EXPECT_EQ(canvas.TextWidth(""), 0);
+  EXPECT_GT(canvas.TextWidth("W"), canvas.TextWidth("i"));
+}
+
+TEST(CanvasTest, TextOutFillsItsBoxWithTheBrushAndInksInsideIt) {
+  Canvas canvas = SmallCanvas();
+  canvas.SetFontSize(12);
+  canvas.SetBrushColor(0x00FF00);
+  canvas.TextOut(5, 7, "Hn");
+  const int w = canvas.TextWidth("Hn");
+  const int h = canvas.TextHeight("Hn");
+  const QImage& image = canvas.Image();
+  const QRect box(5, 7, w, h);
+  EXPECT_EQ(CountPixels(image, image.rect(), [&](QRgb p) { return p == White; }),
+            image.width() * image.height() - w * h)
+      << "only the box is painted";
+  EXPECT_EQ(CountPixels(image, box, [](QRgb p) { return p == White; }), 0);
+  const QRect ink = InkBounds(image, image.rect());  // the green box counts as ink
+  EXPECT_EQ(ink, box);
+  EXPECT_GT(CountPixels(image, box, [](QRgb p) { return qGreen(p) < 128; }), 10)
+      << "dark text drawn over the box";
+}
+
+TEST(CanvasTest, AxisLinesStopBeforeTheirEndPoint) {
+  Canvas canvas = SmallCanvas();
+  canvas.MoveTo(2, 3);
+  canvas.LineTo(10, 3);
+  canvas.MoveTo(20, 30);
+  canvas.LineTo(20, 25);
+  const QImage& image = canvas.Image();
+  EXPECT_EQ(InkBounds(image, QRect(0, 0, 60, 10)), QRect(2, 3, 8, 1));
+  EXPECT_EQ(InkBounds(image, QRect(15, 15, 20, 25)), QRect(20, 26, 1, 5));
+  EXPECT_EQ(image.pixel(2, 3), Black);
+}
+
+TEST(CanvasTest, FillRectExcludesRightAndBottomAndReportsTheChange) {
+  Canvas canvas = SmallCanvas();
+  int changes = 0;
+  canvas.SetChangedHandler([&] { ++changes; });
+  canvas.SetBrushColor(clBlack);
+  canvas.FillRect({3, 4, 8, 6});
+  EXPECT_EQ(InkBounds(canvas.Image(), canvas.Image().rect()), QRect(3, 4, 5, 2));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(CanvasTest, HighDensityBitmapKeepsLogicalGeometry) {
+  Canvas canvas(60, 40, FontLibrary::Embedded(), 2.0);
+  EXPECT_EQ(canvas.Image().size(), QSize(120, 80));
+  canvas.SetBrushColor(clBlack);
+  canvas.FillRect({3, 4, 8, 6});
+  EXPECT_EQ(InkBounds(canvas.Image(), canvas.Image().rect()), QRect(6, 8, 10, 4));
+}
+
+}  // namespace
+}  // namespace talvex

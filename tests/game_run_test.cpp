@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+#include "board/board.h"
+#include "game/backshift_keys.h"
+#include "game/game_run.h"
+#include "game/history.h"
+#include "main/main_window.h"
+#include "support/pixels.h"
+#include "support/scripted_rng.h"
+#include "support/sim_system.h"
+
+namespace talvex {
+namespace {
+
+using testing::Rendered;
+using testing::ScriptedRng;
+using testing::SimSystem;
+
+constexpr uint64_t StimulusMs = 2500;  // shown 2000 ms, then 500 ms blank
+
+// A whole program in virtual time: the real window and its handlers, fed by
+// the simulated System's scripted queue.
+class GameTest : public ::testing::Test {
+ protected:
+  explicit GameTest(uint32_t startTick = 0) : sys(startTick) {
+    form = std::make_unique<TForm1>(sys, rng, FontLibrary::Embedded());
+    sys.SetHandlers(form.get());
+  }
+
+  void SetBackshift(int32_t n) {
+    while (form->State().Backshift < n) form->FormKeyDown(VK_UP);
+    while (form->State().Backshift > n) form->FormKeyDown(VK_DOWN);
+  }
+  // Warm-up stimuli that never repeat a cell or digit: (i % 3, i / 3 % 3), digit i.
+  void ScriptWarmUp(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) rng.Push({i % 3, i / 3 % 3, i % 10});
+  }
+  // When trial t (from 1) of a game started by a click at gameStart shows its digit.
+  uint64_t TrialStart(int trial, uint64_t gameStart = 0) const {
+    return gameStart + StimulusMs * static_cast<uint64_t>(form->State().Backshift + trial - 1);
+  }
+  bool ShowsResult(int passed) const {
+    return form->Board().Image() == Rendered([&](Canvas& c) { DrawResultScreen(c, passed); });
+  }
+
+  SimSystem sys;
+  ScriptedRng rng;
+  std::unique_ptr<TForm1> form;
+};
+
+class WarmUpTest : public GameTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(WarmUpTest, ShowsBackshiftStimuliThenFailsTheFirstTrialWithZero) {
+  const int32_t n = GetParam();
+  SetBackshift(n);
+  ScriptWarmUp(n);
+  rng.Push({3});  // the first trial repeats its stimulus: both keys were due
+  std::vector<bool> playingAtWarmUp;
+  sys.ClickAt(0);
+  for (int32_t i = 0; i < n; ++i) {
+    sys.ProbeAt(StimulusMs * i, [&] { playingAtWarmUp.push_back(form->State().Playing); });
+  }
+  sys.RunEventLoop();
+
+  EXPECT_EQ(sys.Now(), StimulusMs * static_cast<uint64_t>(n + 1));
+  EXPECT_EQ(rng.Ranges().size(), 3u * n + 1) << "n warm-up stimuli, one trial";
+  EXPECT_TRUE(rng.ScriptUsedUp());
+  EXPECT_EQ(playingAtWarmUp, std::vector<bool>(static_cast<size_t>(n), true));
+  EXPECT_FALSE(form->State().Playing);
+  EXPECT_EQ(form->State().History.size(), static_cast<size_t>(n) + 1);
+  EXPECT_TRUE(ShowsResult(0));
+  EXPECT_EQ(sys.Beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backshifts, WarmUpTest, ::testing::Values(1, 2, 5));
+
+TEST_F(GameTest, TheDigitIsOnTheBoardWhenTheWarmUpPumps) {
+  rng.Push({1, 0, 7, 2, 2, 3, 3});
+  QImage firstDigit;
+  sys.ClickAt(0);
+  sys.ProbeAt(0, [&] { firstDigit = form->Board().Image(); });
+  sys.RunEventLoop();
+  EXPECT_EQ(firstDigit, Rendered([](Canvas& c) {
+              DrawPlayBoard(c);
+              c.SetFontSize(72);
+              DrawDigit(c, {1, 0, 7});
+            }));
+}
+
+TEST_F(GameTest, AnswersDuringTheWarmUpNeverCount) {
+  ScriptWarmUp(2);
+  rng.Push({1, 2, 2, 5});  // trial 1: new cell and digit, neither matches: pass by silence
+  rng.Push({3});           // trial 2: both due, none given: fail
+  for (const uint64_t at : {100, 2100, 2600, 4400}) {
+    sys.TypeAt(at, 'f');
+    sys.TypeAt(at, 'j');
+  }
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+  EXPECT_TRUE(ShowsResult(1));
+  EXPECT_EQ(sys.Beeps(), 0) << "answers during a game do not beep";
+}
+
+struct PauseCase {
+  const char* name;
+  std::vector<int32_t> trialRolls;
+  char key;
+  uint64_t at;  // inside the pause before the trial that expects the key
+  int passed;
+  friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PauseKeyTest : public GameTest, public ::testing::WithParamInterface<PauseCase> {};
+
+// A key typed while the thread sleeps waits in the queue until the next
+// answer window's first pump, after that trial's flags were cleared.
+TEST_P(PauseKeyTest, CountsForTheNextTrial) {
+  ScriptWarmUp(2);
+  rng.Push(GetParam().trialRolls);
+  sys.TypeAt(GetParam().at, GetParam().key);
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+  EXPECT_TRUE(ShowsResult(GetParam().passed));
+  EXPECT_TRUE(rng.ScriptUsedUp());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PauseKeyTest,
+    ::testing::Values(
+        // Trial 1 keeps warm-up 1's cell with a new digit: "f" alone is due.
+        PauseCase{"AfterTheLastWarmUp", {2, 4, 3}, 'f', 4700, 1},
+        // Trial 1 matches nothing; trial 2 moves warm-up 2's digit: "j" alone is due.
+        PauseCase{"AfterAPassedTrial", {1, 2, 2, 5, 0, 0, 0, 3}, 'j', 7200, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameTest, InputInThePauseAfterTheFailingTrialWaitsForTheGameToEnd) {
+  ScriptWarmUp(2);
+  rng.Push({3});  // trial 1, 5000 to 7000 ms, fails; its pause ends at 7500
+  bool playingWhenHandled = true;
+  sys.TypeAt(7100, 'f');
+  sys.KeyDownAt(7100, VK_UP);
+  sys.ProbeAt(7100, [&] { playingWhenHandled = form->State().Playing; });
+  sys.ClickAt(7200);
+  ScriptWarmUp(3);
+  rng.Push({3});
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+
+  EXPECT_FALSE(playingWhenHandled);
+  EXPECT_EQ(sys.Beeps(), 1) << "the late 'f' beeps";
+  EXPECT_EQ(form->State().Backshift, 3);
+  EXPECT_EQ(sys.Now(), 7500 + 4 * StimulusMs) << "the next game starts at once, 3 warm-ups long";
+  EXPECT_TRUE(rng.ScriptUsedUp());
+  EXPECT_TRUE(ShowsResult(0));
+}
+
+TEST_F(GameTest, ClicksAndArrowKeysDuringAGameChangeNothing) {
+  SetBackshift(1);
+  ScriptWarmUp(1);
+  rng.Push({3});
+  for (const uint64_t at : {100, 2600, 4000}) {
+    sys.ClickAt(at);
+    sys.KeyDownAt(at, VK_UP);
+    sys.KeyDownAt(at, VK_DOWN);
+  }
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+  EXPECT_EQ(sys.Now(), 2 * StimulusMs);
+  EXPECT_EQ(rng.Ranges().size(), 4u) << "no second game";
+  EXPECT_EQ(form->State().Backshift, 1);
+  EXPECT_TRUE(ShowsResult(0));
+}
+
+TEST_F(GameTest, OnlyLowerCaseFAndJDuringAGameAreAnswersEverythingElseBeeps) {
+  for (const char c : {'f', 'j', 'x'}) sys.TypeAt(0, c);  // idle: all beep
+  sys.RunEventLoop();
+  EXPECT_EQ(sys.Beeps(), 3);
+
+  SetBackshift(1);
+  ScriptWarmUp(1);
+  rng.Push({1, 2, 2, 5});  // trial 1 expects no key
+  rng.Push({3});
+  sys.ClickAt(10);
+  for (const char c : {'F', 'J', 'x', '\r', '\x1b', static_cast<char>(0xE4)}) {
+    sys.TypeAt(10 + StimulusMs + 500, c);
+  }
+  sys.RunEventLoop();
+  EXPECT_EQ(sys.Beeps(), 3 + 6);
+  EXPECT_TRUE(ShowsResult(1)) << "upper-case F and J are no answer";
+}
+
+class AnswerWindowTest : public GameTest, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  AnswerWindowTest() : GameTest(GetParam()) {}
+};
+
+// The window lasts 2000 ms on the millisecond counter, wrap or no wrap: a key
+// at 1999 ms counts, and counts the moment it is handled.
+TEST_P(AnswerWindowTest, JudgesOnlyAfterTwoThousandMilliseconds) {
+  SetBackshift(1);
+  ScriptWarmUp(1);
+  rng.Push({3, 3});  // both keys due in trials 1 and 2
+  const uint64_t last = TrialStart(1) + 1999;
+  bool answeredAtOnce = false;
+  sys.TypeAt(last, 'f');
+  sys.TypeAt(last, 'j');
+  sys.ProbeAt(last, [&] {
+    answeredAtOnce = form->State().AnswerPosition && form->State().AnswerNumber;
+  });
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+  EXPECT_TRUE(answeredAtOnce);
+  EXPECT_TRUE(ShowsResult(1));
+  EXPECT_EQ(sys.Now(), 3 * StimulusMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, AnswerWindowTest,
+                         ::testing::Values(0u, std::numeric_limits<uint32_t>::max() - 3000,
+                                           std::numeric_limits<uint32_t>::max() - 2499));
+
+// A player who always answers right plays on; a wrong answer ends the game
+// with every earlier trial counted as passed.
+TEST_F(GameTest, APerfectPlayerPassesEveryTrialUntilTheFirstMistake) {
+  SetBackshift(3);
+  constexpr int Trials = 60;
+  for (int t = 1; t <= Trials; ++t) {
+    sys.ProbeAt(TrialStart(t) + 1, [this, t] {
+      const TExpectedAnswers due = ExpectedAnswers(form->State());
+      const bool wrong = t == Trials;
+      if (due.SamePosition != wrong) sys.TypeAt(sys.Now(), 'f');
+      if (due.SameNumber) sys.TypeAt(sys.Now(), 'j');
+    });
+  }
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+  EXPECT_TRUE(ShowsResult(Trials - 1));
+  EXPECT_EQ(sys.Now(), TrialStart(Trials + 1));
+  EXPECT_EQ(sys.Beeps(), 0);
+}
+
+TEST_F(GameTest, CloseDuringAGameWaitsForItsResultThenNothingMoreIsHandled) {
+  SetBackshift(1);
+  ScriptWarmUp(1);
+  rng.Push({1, 2, 2, 5, 3});  // trial 1 passes by silence, trial 2 fails
+  bool closedDuringGame = true;
+  sys.CloseAt(100);
+  sys.ProbeAt(3000, [&] { closedDuringGame = form->Closed(); });
+  sys.TypeAt(7400, 'x');  // in the last pause: would beep if handled
+  sys.ClickAt(0);
+  sys.RunEventLoop([&] { return form->Closed(); });
+  EXPECT_FALSE(closedDuringGame);
+  EXPECT_TRUE(form->Closed());
+  EXPECT_TRUE(ShowsResult(1));
+  EXPECT_EQ(sys.Beeps(), 0);
+}
+
+TEST_F(GameTest, CloseBetweenGamesClosesAtOnce) {
+  sys.CloseAt(0);
+  sys.RunEventLoop([&] { return form->Closed(); });
+  EXPECT_TRUE(form->Closed());
+}
+
+}  // namespace
+}  // namespace talvex
