@@ -48,8 +48,12 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::UpdateTitle() {
-  setWindowTitle(TitleText(state_.Backshift));
-  QGuiApplication::setApplicationDisplayName(windowTitle());
+  // The caption and the application's display name carry the same text. Qt
+  // appends the display name to a caption that does not already end with it,
+  // so the display name is set first: the caption then gets no suffix.
+  const QString title = TitleText(state_.Backshift);
+  QGuiApplication::setApplicationDisplayName(title);
+  setWindowTitle(title);
 }
 
 void TForm1::gameimgClick() {
