@@ -14,7 +14,9 @@ using testing::CountPixels;
 using testing::InkBounds;
 using testing::White;
 
-Canvas SmallCanvas() { return Canvas(60, 40, FontLibrary::Embedded()); }
+Canvas SmallCanvas() {
+  return Canvas(60, 40, FontLibrary::Embedded());
+}
 
 TEST(CanvasTest, EmbeddedTahomaIsTheFaceEveryoneGets) {
   EXPECT_EQ(FontLibrary::Embedded().Default().Family(), "Tahoma");

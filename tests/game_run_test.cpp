@@ -207,9 +207,8 @@ TEST_P(AnswerWindowTest, JudgesOnlyAfterTwoThousandMilliseconds) {
   bool answeredAtOnce = false;
   sys.TypeAt(last, 'f');
   sys.TypeAt(last, 'j');
-  sys.ProbeAt(last, [&] {
-    answeredAtOnce = form->State().AnswerPosition && form->State().AnswerNumber;
-  });
+  sys.ProbeAt(last,
+              [&] { answeredAtOnce = form->State().AnswerPosition && form->State().AnswerNumber; });
   sys.ClickAt(0);
   sys.RunEventLoop();
   EXPECT_TRUE(answeredAtOnce);

@@ -82,7 +82,9 @@ TEST(KeyMappingTest, TypedTextBecomesWindows1252Bytes) {
   EXPECT_EQ(CharactersOf(QString::fromUtf8("Ω")), (std::vector<char>{'?'}));
 }
 
-TEST(TitleTest, NamesTheBackshift) { EXPECT_EQ(TitleText(22), "Talvex (Dual-22-Back)"); }
+TEST(TitleTest, NamesTheBackshift) {
+  EXPECT_EQ(TitleText(22), "Talvex (Dual-22-Back)");
+}
 
 }  // namespace
 }  // namespace talvex

@@ -7,7 +7,9 @@ namespace talvex {
 
 namespace {
 
-int FooterTop(const Canvas& board) { return board.Height() - FooterHeight; }
+int FooterTop(const Canvas& board) {
+  return board.Height() - FooterHeight;
+}
 
 void DrawCentredPrompt(Canvas& board) {
   board.SetFontSize(PromptFontSize);

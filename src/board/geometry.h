@@ -20,6 +20,8 @@ inline constexpr TRect CellRect(int col, int row) {
 
 // Where a box of the given size starts when centred in extent; the division
 // truncates toward zero, as the layout is defined to.
-inline constexpr int Centred(int extent, int size) { return (extent - size) / 2; }
+inline constexpr int Centred(int extent, int size) {
+  return (extent - size) / 2;
+}
 
 }  // namespace talvex

@@ -50,8 +50,8 @@ void PlayGame(GameState& state, GameServices& services) {
     state.AnswerNumber = false;
     DrawDigit(board, state.History[0]);
     RunAnswerWindow(sys);
-    failed = state.AnswerPosition != expected.SamePosition ||
-             state.AnswerNumber != expected.SameNumber;
+    failed =
+        state.AnswerPosition != expected.SamePosition || state.AnswerNumber != expected.SameNumber;
     ClearCell(board, state.History[0]);
     sys.Pump();
     sys.Sleep(PauseMs);

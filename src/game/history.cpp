@@ -4,7 +4,9 @@ namespace talvex {
 
 namespace {
 
-TStimulus& Compared(GameState& state) { return state.History[static_cast<size_t>(state.Backshift)]; }
+TStimulus& Compared(GameState& state) {
+  return state.History[static_cast<size_t>(state.Backshift)];
+}
 
 const TStimulus& Compared(const GameState& state) {
   return state.History[static_cast<size_t>(state.Backshift)];

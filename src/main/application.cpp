@@ -1,6 +1,7 @@
 #include "main/application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 
 #include "build_info.h"
@@ -19,6 +20,8 @@ int RunTalvex(const char* programPath) {
   QApplication::setApplicationVersion(QString::fromUtf8(build::FileVersion));
   QApplication::setOrganizationName(QString::fromUtf8(build::Maker));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Talvex"));
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(build::AppId));
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/talvex.png")));
 
   QtSystem sys;
   ClockSeededRng rng;

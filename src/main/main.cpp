@@ -1,3 +1,5 @@
 #include "main/application.h"
 
-int main(int /*argc*/, char** argv) { return talvex::RunTalvex(argv[0]); }
+int main(int /*argc*/, char** argv) {
+  return talvex::RunTalvex(argv[0]);
+}

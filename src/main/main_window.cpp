@@ -15,9 +15,8 @@
 namespace talvex {
 
 TForm1::TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixelRatio)
-    : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       sys_(sys),
       rng_(rng),
       board_(BoardWidth, BoardHeight, fonts, devicePixelRatio),
@@ -75,7 +74,9 @@ void TForm1::FormKeyPress(char Key) {
   talvex::FormKeyPress(state_, sys_, Key);
 }
 
-void TForm1::CloseRequest() { close(); }
+void TForm1::CloseRequest() {
+  close();
+}
 
 bool TForm1::event(QEvent* event) {
   // Tab and Shift+Tab belong to the window's focus handling; with nothing to

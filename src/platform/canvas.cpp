@@ -9,7 +9,9 @@ namespace talvex {
 
 namespace {
 
-QColor ToQColor(TColor color) { return QColor::fromRgb(static_cast<QRgb>(color) | 0xFF000000u); }
+QColor ToQColor(TColor color) {
+  return QColor::fromRgb(static_cast<QRgb>(color) | 0xFF000000u);
+}
 
 }  // namespace
 
@@ -30,7 +32,9 @@ void Canvas::SetFontName(const QString& name) {
   face_ = &fonts_.Find(name);
 }
 
-void Canvas::SetFontSize(int points) { fontSize_ = points; }
+void Canvas::SetFontSize(int points) {
+  fontSize_ = points;
+}
 
 int Canvas::FontEmPixels() const {
   return static_cast<int>(std::lround(fontSize_ * static_cast<double>(LogicalPixelsPerInch) / 72));
@@ -87,7 +91,9 @@ void Canvas::TextOut(int x, int y, const QString& text) {
   Changed();
 }
 
-int Canvas::TextWidth(const QString& text) const { return Face().LayOut(text, FontEmPixels()).Width; }
+int Canvas::TextWidth(const QString& text) const {
+  return Face().LayOut(text, FontEmPixels()).Width;
+}
 
 int Canvas::TextHeight(const QString& /*text*/) const {
   const int em = FontEmPixels();

@@ -24,13 +24,11 @@ std::unique_ptr<FontFace> FontFace::FromData(const QByteArray& data) {
   const auto* bytes = reinterpret_cast<const uchar*>(os2.constData());
   const int ascent = qFromBigEndian<quint16>(bytes + WinAscentOffset);
   const int descent = qFromBigEndian<quint16>(bytes + WinDescentOffset);
-  return std::unique_ptr<FontFace>(new FontFace(data, probe.familyName(),
-                                                static_cast<int>(probe.unitsPerEm()), ascent,
-                                                descent));
+  return std::unique_ptr<FontFace>(new FontFace(
+      data, probe.familyName(), static_cast<int>(probe.unitsPerEm()), ascent, descent));
 }
 
-FontFace::FontFace(QByteArray data, QString family, int unitsPerEm, int winAscent,
-                   int winDescent)
+FontFace::FontFace(QByteArray data, QString family, int unitsPerEm, int winAscent, int winDescent)
     : data_(std::move(data)),
       family_(std::move(family)),
       unitsPerEm_(unitsPerEm),
@@ -41,9 +39,13 @@ int FontFace::Scaled(int designUnits, int emPixels) const {
   return static_cast<int>(std::lround(static_cast<double>(designUnits) * emPixels / unitsPerEm_));
 }
 
-int FontFace::Ascent(int emPixels) const { return Scaled(winAscent_, emPixels); }
+int FontFace::Ascent(int emPixels) const {
+  return Scaled(winAscent_, emPixels);
+}
 
-int FontFace::Descent(int emPixels) const { return Scaled(winDescent_, emPixels); }
+int FontFace::Descent(int emPixels) const {
+  return Scaled(winDescent_, emPixels);
+}
 
 const QRawFont& FontFace::AtSize(int emPixels) const {
   auto found = sizes_.find(emPixels);
@@ -67,7 +69,9 @@ FontFace::Layout FontFace::LayOut(const QString& text, int emPixels) const {
   return layout;
 }
 
-void FontLibrary::Add(std::unique_ptr<FontFace> face) { faces_.push_back(std::move(face)); }
+void FontLibrary::Add(std::unique_ptr<FontFace> face) {
+  faces_.push_back(std::move(face));
+}
 
 const FontFace& FontLibrary::Find(const QString& family) const {
   for (const auto& face : faces_) {

@@ -25,7 +25,9 @@ void QtSystem::PumpEvents(uint32_t maxWaitMs) {
   wakeUp_.stop();
 }
 
-void QtSystem::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void QtSystem::Sleep(uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 uint32_t QtSystem::GetTickCount() {
   const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
@@ -33,6 +35,8 @@ uint32_t QtSystem::GetTickCount() {
   return static_cast<uint32_t>(ms);  // wraps modulo 2^32, as the counter is defined to
 }
 
-void QtSystem::MessageBeep() { QApplication::beep(); }
+void QtSystem::MessageBeep() {
+  QApplication::beep();
+}
 
 }  // namespace talvex

@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // Every in-process test draws on real canvases and may create the real
 // window, so one application object on the offscreen platform serves them all.
