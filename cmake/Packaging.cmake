@@ -1,0 +1,33 @@
+# A Debian package of the installed program: cpack -G DEB in the build tree.
+set(TALVEX_MAINTAINER_EMAIL "info@${TALVEX_WEBSITE}" CACHE STRING "Maintainer's e-mail in the package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME talvex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR ${TALVEX_MAKER})
+set(CPACK_PACKAGE_CONTACT "${TALVEX_MAKER} <${TALVEX_MAINTAINER_EMAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Dual-N-Back - Gedächtnistraining / working-memory training")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TALVEX_WEBSITE}/")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVEX_MAKER} <${TALVEX_MAINTAINER_EMAIL}>")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its window-system plugin at run time, so no library link names it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Talvex trainiert das Arbeitsgedächtnis mit der dualen n-Back-Aufgabe: Alle
+2,5 Sekunden erscheint eine Ziffer in einem Feld eines 3 × 3-Rasters. Mit F
+meldet man, dass das Feld dasselbe ist wie n Reize zuvor, mit J, dass die
+Ziffer dieselbe ist. Der erste Fehler beendet das Spiel.
+.
+Talvex trains working memory with the dual n-back task: every 2.5 seconds a
+digit appears in one cell of a 3 × 3 grid. Press F when the cell is the one
+shown n stimuli earlier and J when the digit is. The first wrong answer ends
+the game.")
+
+include(CPack)

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build tree and checks it: its
+# metadata, its exact contents, the installed desktop entry and metainfo, and
+# that nothing points back into the build tree. As root on a disposable
+# machine (CI=true) it also installs the package for real, starts the
+# installed program in Xvfb, checks its title and removes the package again.
+#   package_test.sh BUILD_DIR APP_ID
+set -euo pipefail
+
+build_dir=$1 app_id=$2
+work=$(mktemp -d)
+xvfb_pid='' app_pid=''
+cleanup() {
+  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The install rules work under any prefix.
+cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+for path in bin/talvex share/applications/$app_id.desktop \
+            share/icons/hicolor/32x32/apps/$app_id.png share/metainfo/$app_id.metainfo.xml; do
+  [[ -f "$work/prefix/$path" ]] || fail "cmake --install lacks $path"
+done
+
+(cd "$build_dir" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) \
+  || { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/out/talvex_*.deb)
+[[ "$(basename "$deb")" == talvex_1.2.0.45_amd64.deb ]] || fail "package file $(basename "$deb")"
+
+info=$(dpkg-deb --info "$deb")
+echo "$info"
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ "$(field Package)" == talvex ]] || fail "Package: $(field Package)"
+[[ "$(field Version)" == 1.2.0.45 ]] || fail "Version: $(field Version)"
+[[ "$(field Section)" == games ]] || fail "Section: $(field Section)"
+[[ "$(field Maintainer)" == Talvex-Entwickler* ]] || fail "Maintainer: $(field Maintainer)"
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+  grep -q "$dependency" <<<"$(field Depends)" || fail "Depends lacks $dependency"
+done
+grep -q 'Arbeitsgedächtnis' <<<"$(field Description)" || fail "no German description"
+grep -q 'working memory' <<<"$(field Description)" || fail "no English description"
+
+expected_files="./usr/bin/talvex
+./usr/share/applications/$app_id.desktop
+./usr/share/icons/hicolor/32x32/apps/$app_id.png
+./usr/share/metainfo/$app_id.metainfo.xml"
+files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+[[ "$files" == "$expected_files" ]] || fail "contents differ:"$'\n'"$files"
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null
+file "$root/usr/bin/talvex" | grep -q stripped || fail "binary not stripped"
+if readelf -d "$root/usr/bin/talvex" | grep -qE 'R(UN)?PATH'; then fail "binary carries an rpath"; fi
+if grep -qF "$(cd "$build_dir" && pwd)" "$root/usr/bin/talvex"; then
+  fail "binary names the build tree"
+fi
+echo "package contents and metadata: ok (installed size $(field Installed-Size) KiB)"
+
+if [[ "${CI:-}" != true || "$(id -u)" -ne 0 ]]; then
+  echo "not a disposable machine: skipping the real install"
+  exit 0
+fi
+if dpkg-query -W talvex >/dev/null 2>&1; then fail "talvex is already installed here"; fi
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 \
+  || { cat "$work/apt.log"; fail "apt-get install failed"; }
+installed=$(dpkg -L talvex)
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$work/display")"
+XDG_RUNTIME_DIR="$work" /usr/bin/talvex >/dev/null 2>&1 &
+app_pid=$!
+window=''
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Talvex \(' 2>/dev/null | head -1 || true)
+  [[ -n "$window" ]] && break
+  sleep 0.05
+done
+[[ -n "$window" ]] || fail "the installed program showed no window"
+title=$(xprop -id "$window" _NET_WM_NAME)
+[[ "$title" == *'"Talvex (Dual-2-Back)"' ]] || fail "title: $title"
+kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
+
+DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq talvex >/dev/null 2>&1
+while read -r path; do
+  [[ -f "$path" ]] && fail "left behind: $path"
+done <<<"$installed"
+echo "installed, started with title \"Talvex (Dual-2-Back)\", removed: ok"
