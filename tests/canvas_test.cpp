@@ -93,12 +93,53 @@ TEST(CanvasTest, AxisLinesStopBeforeTheirEndPoint) {
 
 TEST(CanvasTest, FillRectExcludesRightAndBottomAndReportsTheChange) {
   Canvas canvas = SmallCanvas();
-  int changes = 0;
-  canvas.SetChangedHandler([&] { ++changes; });
+  std::vector<TRect> changes;
+  canvas.SetChangedHandler([&](const TRect& area) { changes.push_back(area); });
   canvas.SetBrushColor(clBlack);
   canvas.FillRect({3, 4, 8, 6});
   EXPECT_EQ(InkBounds(canvas.Image(), canvas.Image().rect()), QRect(3, 4, 5, 2));
-  EXPECT_EQ(changes, 1);
+  canvas.FillRect({50, 30, 90, 90});
+  EXPECT_EQ(changes, (std::vector<TRect>{{3, 4, 8, 6}, {50, 30, 60, 40}}))
+      << "clipped to the canvas";
+}
+
+// The view repaints only what a step reports, so every pixel a step changes
+// must lie inside the area it reports: ink that overhangs a text's box too.
+TEST(CanvasTest, ReportedAreasCoverEveryChangedPixel) {
+  Canvas canvas = SmallCanvas();
+  QRect reported;
+  canvas.SetChangedHandler([&](const TRect& a) {
+    reported |= QRect(a.Left, a.Top, a.Right - a.Left, a.Bottom - a.Top);
+  });
+  const auto check = [&](const std::function<void()>& step, const char* what) {
+    reported = QRect();
+    const QImage before = canvas.Image();
+    step();
+    const QImage& after = canvas.Image();
+    for (int y = 0; y < after.height(); ++y) {
+      for (int x = 0; x < after.width(); ++x) {
+        if (after.pixel(x, y) != before.pixel(x, y)) {
+          ASSERT_TRUE(reported.contains(x, y)) << what << " changed " << x << "," << y;
+        }
+      }
+    }
+  };
+  canvas.SetFontSize(20);
+  check([&] { canvas.TextOut(2, 3, "AVfj"); }, "text");
+  canvas.SetFontSize(72);
+  check([&] { canvas.TextOut(-20, -10, "7"); }, "text over the edge");
+  check(
+      [&] {
+        canvas.MoveTo(0, 0);
+        canvas.LineTo(30, 17);
+      },
+      "diagonal line");
+  check(
+      [&] {
+        canvas.MoveTo(40, 39);
+        canvas.LineTo(40, 2);
+      },
+      "vertical line");
 }
 
 TEST(CanvasTest, HighDensityBitmapKeepsLogicalGeometry) {

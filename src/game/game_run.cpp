@@ -14,11 +14,18 @@ void gameimgClick(GameState& state, GameServices& services) {
 }
 
 void RunAnswerWindow(System& sys) {
-  const uint32_t start = sys.GetTickCount();
+  constexpr uint64_t windowUs = uint64_t{AnswerWindowMs} * 1000;
+  const uint32_t startTick = sys.GetTickCount();
+  const uint64_t startUs = sys.GetMicroseconds();
   for (;;) {
-    const uint32_t elapsed = sys.GetTickCount() - start;  // unsigned: survives the wrap
-    if (elapsed >= AnswerWindowMs) return;
-    sys.Pump(AnswerWindowMs - elapsed);
+    const uint32_t elapsedMs = sys.GetTickCount() - startTick;  // unsigned: survives the wrap
+    const uint64_t elapsedUs = sys.GetMicroseconds() - startUs;
+    // The counter alone would end the window up to a millisecond early when
+    // it was noted late in its millisecond; the finer reading prevents that.
+    if (elapsedMs >= AnswerWindowMs && elapsedUs >= windowUs) return;
+    const uint64_t remainingUs = elapsedUs < windowUs ? windowUs - elapsedUs : 0;
+    // Whole milliseconds are waited for; a last fraction is polled.
+    sys.Pump(static_cast<uint32_t>(remainingUs / 1000));
   }
 }
 

@@ -27,7 +27,9 @@ TForm1::TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixe
   setFocusPolicy(Qt::StrongFocus);
   gameimg_->move(0, 0);
   gameimg_->SetClickHandler([this] { gameimgClick(); });
-  board_.SetChangedHandler([this] { gameimg_->update(); });
+  board_.SetChangedHandler([this](const TRect& area) {
+    gameimg_->update(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
+  });
   CentreOnPrimaryScreen();
   FormCreate();
 }

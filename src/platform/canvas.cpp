@@ -49,7 +49,7 @@ void Canvas::FillWith(const TRect& rect, TColor color) {
 
 void Canvas::FillRect(const TRect& rect) {
   FillWith(rect, brushColor_);
-  Changed();
+  Changed(rect);
 }
 
 void Canvas::MoveTo(int x, int y) {
@@ -67,8 +67,10 @@ void Canvas::LineTo(int x, int y) {
     painter.setPen(QPen(ToQColor(clBlack), 1));
     painter.drawLine(penX_, penY_, x, y);
   }
+  const TRect touched{std::min(penX_, x), std::min(penY_, y), std::max(penX_, x) + 1,
+                      std::max(penY_, y) + 1};
   MoveTo(x, y);
-  Changed();
+  Changed(touched);
 }
 
 void Canvas::TextOut(int x, int y, const QString& text) {
@@ -88,7 +90,11 @@ void Canvas::TextOut(int x, int y, const QString& text) {
   QPainter painter(&image_);
   painter.setPen(ToQColor(fontColor_));
   painter.drawGlyphRun(QPointF(x, y + ascent), run);
-  Changed();
+  // Ink may overhang the text's box by a pixel or two.
+  const QRect ink = run.boundingRect().translated(x, y + ascent).toAlignedRect();
+  Changed({std::min(x, ink.left()), std::min(y, ink.top()),
+           std::max(x + layout.Width, ink.right() + 1),
+           std::max(y + ascent + Face().Descent(em), ink.bottom() + 1)});
 }
 
 int Canvas::TextWidth(const QString& text) const {
@@ -100,8 +106,11 @@ int Canvas::TextHeight(const QString& /*text*/) const {
   return Face().Ascent(em) + Face().Descent(em);
 }
 
-void Canvas::Changed() const {
-  if (changed_) changed_();
+void Canvas::Changed(const TRect& area) const {
+  if (!changed_) return;
+  const TRect clipped{std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, width_),
+                      std::min(area.Bottom, height_)};
+  if (clipped.Right > clipped.Left && clipped.Bottom > clipped.Top) changed_(clipped);
 }
 
 }  // namespace talvex

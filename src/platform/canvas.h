@@ -62,13 +62,16 @@ class Canvas {
   int TextWidth(const QString& text) const;
   int TextHeight(const QString& text) const;
 
-  // Called after every change, so the view can schedule a repaint.
-  void SetChangedHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+  // Called after every change with the area it touched, so the view repaints
+  // only that.
+  void SetChangedHandler(std::function<void(const TRect&)> handler) {
+    changed_ = std::move(handler);
+  }
 
  private:
   const FontFace& Face() const { return *face_; }
   void FillWith(const TRect& rect, TColor color);
-  void Changed() const;
+  void Changed(const TRect& area) const;
 
   int width_;
   int height_;
@@ -81,7 +84,7 @@ class Canvas {
   TColor brushColor_ = clWhite;
   int penX_ = 0;
   int penY_ = 0;
-  std::function<void()> changed_;
+  std::function<void(const TRect&)> changed_;
 };
 
 }  // namespace talvex

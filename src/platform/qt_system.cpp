@@ -1,5 +1,8 @@
 #include "platform/qt_system.h"
 
+#include <sys/prctl.h>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,31 +11,66 @@
 
 namespace talvex {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long before its deadline a waiting pump or a sleep is woken, so that
+// wake-up latency never makes it late. The event loop's timers round to whole
+// milliseconds on top of that latency, so the pump needs the wider margin.
+constexpr auto PumpWakesEarly = std::chrono::milliseconds(2);
+constexpr auto SleepWakesEarly = std::chrono::milliseconds(1);
+
+}  // namespace
+
 QtSystem::QtSystem() {
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
+  // The kernel may otherwise defer this thread's wake-ups by 50 us to batch
+  // them; a game that times stimuli wants them on time.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 void QtSystem::PumpEvents(uint32_t maxWaitMs) {
-  if (maxWaitMs == 0) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (maxWaitMs == 0 || dispatcher == nullptr) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return;
   }
-  // WaitForMoreEvents returns at once after handling what is pending and
-  // blocks only when the queue is empty; the timer bounds that block.
-  wakeUp_.start(std::chrono::milliseconds(maxWaitMs));
-  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  wakeUp_.stop();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(maxWaitMs);
+  const auto wait = std::chrono::milliseconds(maxWaitMs) - PumpWakesEarly;
+  if (wait.count() > 0) {
+    // WaitForMoreEvents handles what is pending and blocks only when nothing
+    // is; the timer bounds the block.
+    wakeUp_.start(wait);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const bool timedOut = !wakeUp_.isActive();
+    wakeUp_.stop();
+    if (!timedOut) return;  // an event arrived and was handled
+  }
+  // The last stretch is polled, so the pump returns on the deadline rather
+  // than up to a millisecond after it.
+  while (Clock::now() < deadline) {
+    if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  }
 }
 
 void QtSystem::Sleep(uint32_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // The kernel's wake-up may come a few tenths of a millisecond late, so the
+  // thread sleeps to just before the deadline and spins the rest.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  std::this_thread::sleep_until(deadline - SleepWakesEarly);
+  while (Clock::now() < deadline) std::this_thread::yield();
 }
 
 uint32_t QtSystem::GetTickCount() {
-  const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
-  return static_cast<uint32_t>(ms);  // wraps modulo 2^32, as the counter is defined to
+  return static_cast<uint32_t>(GetMicroseconds() / 1000);  // wraps modulo 2^32 ms
+}
+
+uint64_t QtSystem::GetMicroseconds() {
+  const auto sinceEpoch = Clock::now().time_since_epoch();
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
 }
 
 void QtSystem::MessageBeep() {

@@ -13,14 +13,15 @@ class QtSystem final : public System {
 
   void Sleep(uint32_t ms) override;
   uint32_t GetTickCount() override;
+  uint64_t GetMicroseconds() override;
   void MessageBeep() override;
 
  protected:
   void PumpEvents(uint32_t maxWaitMs) override;
 
  private:
-  // Wakes a waiting pump when its time is up; a precise timer keeps the
-  // wake-up within a millisecond of the deadline.
+  // Wakes a waiting pump shortly before its time is up; the pump polls the
+  // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;
 };
 

@@ -23,6 +23,11 @@ class System {
   // difference of two readings means anything.
   virtual uint32_t GetTickCount() = 0;
 
+  // The same monotonic clock in microseconds, never wrapping. The millisecond
+  // counter cannot tell how far into its current millisecond a reading was
+  // taken; this reading lets a deadline hold to well under a millisecond.
+  virtual uint64_t GetMicroseconds() = 0;
+
   // Plays the desktop's default beep and returns at once.
   virtual void MessageBeep() = 0;
 

@@ -1,0 +1,282 @@
+// Plays a real game in the real window with a player thread that answers
+// right, at random moments inside the answer windows and in the pauses, and
+// measures how exactly the game keeps its times, how fast it takes a key and
+// how much CPU it burns; then the same with a pump that never waits (the
+// literal tight loop) as the reference.
+//   trial_timing [TRIALS] [REFERENCE_TRIALS]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "game/game_state.h"
+#include "game/history.h"
+#include "main/main_window.h"
+#include "platform/qt_system.h"
+#include "report.h"
+
+namespace talvex::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The same draws as the program's generator, from a fixed seed, so that the
+// player can work out every stimulus in advance.
+class FixedSeedRng final : public Rng {
+ public:
+  explicit FixedSeedRng(uint32_t seed) : seed_(seed), engine_(seed) {}
+  void Randomize() override { engine_.seed(seed_); }
+  int32_t Roll(int32_t k) override {
+    return std::uniform_int_distribution<int32_t>(0, k - 1)(engine_);
+  }
+
+ private:
+  uint32_t seed_;
+  std::mt19937 engine_;
+};
+
+// Wraps the real System and notes when each answer window begins (the first
+// counter reading after a sleep, right after the digit is drawn) and ends
+// (the last reading before the pause's sleep, right before the cell is
+// cleared). With literal set, the pump never waits, as in the tight loop.
+class RecordingSystem final : public System {
+ public:
+  RecordingSystem(System& inner, bool literal) : inner_(inner), literal_(literal) {}
+
+  uint32_t GetTickCount() override { return inner_.GetTickCount(); }
+  // The window is timed by this reading, so its boundaries are taken here.
+  uint64_t GetMicroseconds() override {
+    const uint64_t us = inner_.GetMicroseconds();
+    const Clock::time_point now{std::chrono::microseconds(us)};
+    if (!inWindow_) {
+      inWindow_ = true;
+      AfterSleep.push_back(Ms(now - sleepEnd_));
+      std::lock_guard lock(mutex_);
+      WindowStarts.push_back(now);
+      windowsStarted_.fetch_add(1);
+    }
+    lastReading_ = now;
+    return us;
+  }
+  void Sleep(uint32_t ms) override {
+    if (inWindow_) {
+      inWindow_ = false;
+      std::lock_guard lock(mutex_);
+      WindowEnds.push_back(lastReading_);
+      pauseStart_ = Clock::now();
+      windowsEnded_.fetch_add(1);
+    }
+    const auto start = Clock::now();
+    if (!WindowEnds.empty()) BeforeSleep.push_back(Ms(start - WindowEnds.back()));
+    inner_.Sleep(ms);
+    sleepEnd_ = Clock::now();
+    SleepExcess.push_back(Ms(sleepEnd_ - start) - ms);
+  }
+  void MessageBeep() override { inner_.MessageBeep(); }
+
+  int WindowsStarted() const { return windowsStarted_.load(); }
+  int WindowsEnded() const { return windowsEnded_.load(); }
+  Clock::time_point WindowStart(int k) {
+    std::lock_guard lock(mutex_);
+    return WindowStarts[static_cast<size_t>(k)];
+  }
+  Clock::time_point PauseStart() {
+    std::lock_guard lock(mutex_);
+    return pauseStart_;
+  }
+
+  std::vector<Clock::time_point> WindowStarts;
+  std::vector<Clock::time_point> WindowEnds;
+  std::vector<double> SleepExcess;
+  std::vector<double> BeforeSleep;
+  std::vector<double> AfterSleep;
+  std::vector<double> PumpZero;
+
+ protected:
+  void PumpEvents(uint32_t maxWaitMs) override {
+    const auto start = Clock::now();
+    inner_.Pump(literal_ ? 0 : maxWaitMs);
+    if (maxWaitMs == 0 && !inWindow_) PumpZero.push_back(Ms(Clock::now() - start));
+  }
+
+ private:
+  System& inner_;
+  bool literal_;
+  bool inWindow_ = false;
+  Clock::time_point lastReading_;
+  Clock::time_point pauseStart_;
+  Clock::time_point sleepEnd_;
+  std::mutex mutex_;
+  std::atomic<int> windowsStarted_{0};
+  std::atomic<int> windowsEnded_{0};
+};
+
+// Notes when each key press reaches the window, just before its handlers run.
+class KeyClock final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) Handled.push_back(Clock::now());
+    return QObject::eventFilter(watched, event);
+  }
+  std::vector<Clock::time_point> Handled;
+};
+
+struct Post {
+  Clock::time_point At;
+  bool InWindow;
+};
+
+struct GameFigures {
+  std::vector<double> WindowExcess;  // ms over 2000
+  std::vector<double> PauseExcess;   // ms over 500
+  std::vector<double> Latency;       // ms from post to handler, presses inside windows
+  double CpuShare = 0;               // CPU seconds over wall seconds
+  int Trials = 0;
+};
+
+// The answers due in every trial, worked out from the same draws.
+std::vector<TExpectedAnswers> PlanAnswers(uint32_t seed, int32_t backshift, int trials) {
+  FixedSeedRng rng(seed);
+  GameState state;
+  state.Backshift = backshift;
+  ResizeHistory(state);
+  for (int32_t i = 0; i < backshift; ++i) {
+    ShiftHistory(state);
+    NewWarmUpStimulus(state, rng);
+  }
+  std::vector<TExpectedAnswers> plan;
+  for (int t = 0; t < trials; ++t) {
+    ShiftHistory(state);
+    NewTrialStimulus(state, rng);
+    plan.push_back(ExpectedAnswers(state));
+  }
+  return plan;
+}
+
+GameFigures PlayOneGame(int trials, bool literal, uint32_t seed) {
+  QtSystem qtSystem;
+  RecordingSystem sys(qtSystem, literal);
+  FixedSeedRng rng(seed);
+  TForm1 form(sys, rng, FontLibrary::Embedded());
+  form.show();
+  KeyClock keyClock;
+  form.installEventFilter(&keyClock);
+  QCoreApplication::processEvents();
+
+  // Key events name the keyboard they came from; its object must be made on
+  // this thread before the player's thread makes key events.
+  QInputDevice::primaryKeyboard();
+  const std::vector<TExpectedAnswers> plan = PlanAnswers(seed, form.State().Backshift, trials);
+  std::vector<Post> posts;
+  std::thread player([&] {
+    std::mt19937 random(seed ^ 0x5EED);
+    const auto post = [&](char key, bool inWindow) {
+      const Qt::Key code = key == 'f' ? Qt::Key_F : Qt::Key_J;
+      posts.push_back({Clock::now(), inWindow});
+      QCoreApplication::postEvent(
+          &form, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, QString(QChar(key))));
+    };
+    const auto waitFor = [](const auto& done) {
+      while (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    for (int t = 0; t < trials; ++t) {
+      TExpectedAnswers due = plan[static_cast<size_t>(t)];
+      if (t == trials - 1) due.SamePosition = !due.SamePosition;  // the last trial is failed
+      if (!due.SamePosition && !due.SameNumber) continue;
+      const bool inPause = t > 0 && random() % 3 == 0;
+      Clock::time_point at;
+      if (inPause) {
+        waitFor([&] { return sys.WindowsEnded() >= t; });
+        at = sys.PauseStart() + std::chrono::milliseconds(random() % 400);
+      } else {
+        waitFor([&] { return sys.WindowsStarted() >= t + 1; });
+        at = sys.WindowStart(t) + std::chrono::milliseconds(random() % 1800);
+      }
+      std::this_thread::sleep_until(at);
+      if (due.SamePosition) post('f', !inPause);
+      if (due.SameNumber) post('j', !inPause);
+    }
+  });
+
+  const auto wallStart = Clock::now();
+  const double cpuStart = ThreadCpuSeconds();
+  form.gameimgClick();
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  const double wall = Ms(Clock::now() - wallStart) / 1000;
+  player.join();
+
+  GameFigures figures;
+  figures.Trials = static_cast<int>(sys.WindowEnds.size());
+  for (size_t k = 0; k < sys.WindowEnds.size(); ++k) {
+    figures.WindowExcess.push_back(Ms(sys.WindowEnds[k] - sys.WindowStarts[k]) - 2000);
+    if (k + 1 < sys.WindowStarts.size()) {
+      figures.PauseExcess.push_back(Ms(sys.WindowStarts[k + 1] - sys.WindowEnds[k]) - 500);
+    }
+  }
+  for (size_t i = 0; i < posts.size() && i < keyClock.Handled.size(); ++i) {
+    if (posts[i].InWindow) figures.Latency.push_back(Ms(keyClock.Handled[i] - posts[i].At));
+  }
+  figures.CpuShare = cpu / wall;
+  if (std::getenv("TALVEX_BENCH_VERBOSE") != nullptr) {
+    for (const auto* list : {&figures.WindowExcess, &figures.PauseExcess, &sys.SleepExcess,
+                             &sys.PumpZero, &sys.BeforeSleep, &sys.AfterSleep}) {
+      for (double v : *list) std::fprintf(stderr, "%.3f ", v);
+      std::fprintf(stderr, "\n");
+    }
+  }
+  if (figures.Trials != trials) {
+    std::fprintf(stderr, "the game ended after %d of %d trials\n", figures.Trials, trials);
+  }
+  return figures;
+}
+
+}  // namespace
+}  // namespace talvex::bench
+
+int main(int argc, char** argv) {
+  using namespace talvex::bench;
+  const int trials = argc > 1 ? std::atoi(argv[1]) : 100;
+  const int referenceTrials = argc > 2 ? std::atoi(argv[2]) : 20;
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  const std::string platform = QGuiApplication::platformName().toStdString();
+
+  const GameFigures ours = PlayOneGame(trials, false, 20261215);
+  const GameFigures literal = PlayOneGame(referenceTrials, true, 20261216);
+
+  const Summary window = Summarise(ours.WindowExcess);
+  const Summary pause = Summarise(ours.PauseExcess);
+  const Summary latency = Summarise(ours.Latency);
+  const std::string on = " [" + platform + ", " + std::to_string(ours.Trials) + " trials]";
+  Row("answer window - 2000 ms" + on, window, "ms", "p99<=1, max<=3, >=0",
+      window.P99 <= 1 && window.Max <= 3 && window.Min >= 0);
+  Row("answer window std dev" + on, window.StdDev, "ms", "<=0.3", window.StdDev <= 0.3);
+  Row("pause - 500 ms" + on, pause, "ms", "p99<=1", pause.P99 <= 1);
+  Row("input latency in window" + on + " n=" + std::to_string(latency.Count), latency, "ms",
+      "p99<=1", latency.P99 <= 1);
+  Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);
+  const Summary literalWindow = Summarise(literal.WindowExcess);
+  Row("reference: tight-loop window - 2000 ms", literalWindow, "ms", "-", true);
+  Info("reference: tight-loop CPU", literal.CpuShare * 100, "%");
+  Info("CPU ours / tight loop", ours.CpuShare / literal.CpuShare, "x");
+  return 0;
+}
