@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   NoRandom rng;
   TForm1 form(sys, rng, FontLibrary::Embedded());
   form.show();
+  form.FormCreate();
   QCoreApplication::processEvents();
   // The steps draw on the window's own board, as in a game.
   Canvas& board = const_cast<Canvas&>(form.Board());

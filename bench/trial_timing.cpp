@@ -178,6 +178,7 @@ GameFigures PlayOneGame(int trials, bool literal, uint32_t seed) {
   FixedSeedRng rng(seed);
   TForm1 form(sys, rng, FontLibrary::Embedded());
   form.show();
+  form.FormCreate();
   KeyClock keyClock;
   form.installEventFilter(&keyClock);
   QCoreApplication::processEvents();

@@ -27,6 +27,7 @@ class GameTest : public ::testing::Test {
  protected:
   explicit GameTest(uint32_t startTick = 0) : sys(startTick) {
     form = std::make_unique<TForm1>(sys, rng, FontLibrary::Embedded());
+    form->FormCreate();
     sys.SetHandlers(form.get());
   }
 

@@ -18,7 +18,10 @@ using testing::SimSystem;
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() : form(sys, rng, FontLibrary::Embedded()) { sys.SetHandlers(&form); }
+  WindowTest() : form(sys, rng, FontLibrary::Embedded()) {
+    form.FormCreate();
+    sys.SetHandlers(&form);
+  }
 
   QString Title() const { return form.windowTitle(); }
 

@@ -31,7 +31,6 @@ TForm1::TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixe
     gameimg_->update(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
   });
   CentreOnPrimaryScreen();
-  FormCreate();
 }
 
 void TForm1::CentreOnPrimaryScreen() {

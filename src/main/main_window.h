@@ -14,6 +14,8 @@ namespace talvex {
 // It owns the game's state and turns Qt's events into the handlers' calls.
 class TForm1 final : public QWidget, public InputHandlers {
  public:
+  // Lays the window out. The program calls FormCreate right after showing
+  // it, before any event is handled.
   TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixelRatio = 1.0);
 
   void FormCreate();

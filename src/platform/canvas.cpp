@@ -21,15 +21,20 @@ Canvas::Canvas(int width, int height, const FontLibrary& fonts, qreal devicePixe
       image_(static_cast<int>(std::ceil(width * devicePixelRatio)),
              static_cast<int>(std::ceil(height * devicePixelRatio)), QImage::Format_RGB32),
       fonts_(fonts),
-      face_(&fonts.Default()),
-      fontName_(fonts.Default().Family()) {
+      fontName_(QStringLiteral("Tahoma")) {
   image_.setDevicePixelRatio(devicePixelRatio);
-  image_.fill(ToQColor(clWhite));
+  image_.fill(static_cast<uint>(0xFF000000u | clWhite));
 }
 
 void Canvas::SetFontName(const QString& name) {
+  if (name == fontName_) return;
   fontName_ = name;
-  face_ = &fonts_.Find(name);
+  face_ = nullptr;
+}
+
+const FontFace& Canvas::Face() const {
+  if (face_ == nullptr) face_ = &fonts_.Find(fontName_);
+  return *face_;
 }
 
 void Canvas::SetFontSize(int points) {

@@ -69,7 +69,7 @@ class Canvas {
   }
 
  private:
-  const FontFace& Face() const { return *face_; }
+  const FontFace& Face() const;
   void FillWith(const TRect& rect, TColor color);
   void Changed(const TRect& area) const;
 
@@ -77,7 +77,7 @@ class Canvas {
   int height_;
   QImage image_;
   const FontLibrary& fonts_;
-  const FontFace* face_;
+  mutable const FontFace* face_ = nullptr;  // looked up when first drawn with
   QString fontName_;
   int fontSize_ = 8;
   TColor fontColor_ = clBlack;

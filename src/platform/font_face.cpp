@@ -25,11 +25,11 @@ std::unique_ptr<FontFace> FontFace::FromData(const QByteArray& data) {
   const int ascent = qFromBigEndian<quint16>(bytes + WinAscentOffset);
   const int descent = qFromBigEndian<quint16>(bytes + WinDescentOffset);
   return std::unique_ptr<FontFace>(new FontFace(
-      data, probe.familyName(), static_cast<int>(probe.unitsPerEm()), ascent, descent));
+      probe, probe.familyName(), static_cast<int>(probe.unitsPerEm()), ascent, descent));
 }
 
-FontFace::FontFace(QByteArray data, QString family, int unitsPerEm, int winAscent, int winDescent)
-    : data_(std::move(data)),
+FontFace::FontFace(QRawFont base, QString family, int unitsPerEm, int winAscent, int winDescent)
+    : base_(std::move(base)),
       family_(std::move(family)),
       unitsPerEm_(unitsPerEm),
       winAscent_(winAscent),
@@ -50,7 +50,11 @@ int FontFace::Descent(int emPixels) const {
 const QRawFont& FontFace::AtSize(int emPixels) const {
   auto found = sizes_.find(emPixels);
   if (found == sizes_.end()) {
-    found = sizes_.emplace(emPixels, QRawFont(data_, emPixels, QFont::PreferDefaultHinting)).first;
+    // Resizing a loaded face is far cheaper than loading it again, which
+    // runs the whole fontconfig substitution for every size.
+    QRawFont sized = base_;
+    sized.setPixelSize(emPixels);
+    found = sizes_.emplace(emPixels, std::move(sized)).first;
   }
   return found->second;
 }
@@ -73,7 +77,21 @@ void FontLibrary::Add(std::unique_ptr<FontFace> face) {
   faces_.push_back(std::move(face));
 }
 
+void FontLibrary::Load() const {
+  if (!loader_) return;
+  auto loader = std::move(loader_);
+  loader_ = nullptr;
+  // Loading adds faces; the library is logically unchanged, only filled in.
+  loader(const_cast<FontLibrary&>(*this));
+}
+
+const FontFace& FontLibrary::Default() const {
+  Load();
+  return *faces_.front();
+}
+
 const FontFace& FontLibrary::Find(const QString& family) const {
+  Load();
   for (const auto& face : faces_) {
     if (face->Family().compare(family, Qt::CaseInsensitive) == 0) return *face;
   }
@@ -81,7 +99,7 @@ const FontFace& FontLibrary::Find(const QString& family) const {
 }
 
 const FontLibrary& FontLibrary::Embedded() {
-  static const FontLibrary library = [] {
+  static const FontLibrary library([](FontLibrary& fonts) {
     QFile file(QStringLiteral(":/fonts/tahoma.ttf"));
     if (!file.open(QIODevice::ReadOnly)) qFatal("The embedded Tahoma font is missing");
     const QByteArray data = file.readAll();
@@ -90,10 +108,8 @@ const FontLibrary& FontLibrary::Embedded() {
       qFatal("The embedded font is not a usable Tahoma face");
     }
     QFontDatabase::addApplicationFontFromData(data);
-    FontLibrary fonts;
     fonts.Add(std::move(face));
-    return fonts;
-  }();
+  });
   return library;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRawFont>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,10 +36,10 @@ class FontFace {
   Layout LayOut(const QString& text, int emPixels) const;
 
  private:
-  FontFace(QByteArray data, QString family, int unitsPerEm, int winAscent, int winDescent);
+  FontFace(QRawFont base, QString family, int unitsPerEm, int winAscent, int winDescent);
   int Scaled(int designUnits, int emPixels) const;
 
-  QByteArray data_;
+  QRawFont base_;
   QString family_;
   int unitsPerEm_;
   int winAscent_;
@@ -50,16 +51,24 @@ class FontFace {
 // the one used for any name the library does not hold.
 class FontLibrary {
  public:
+  FontLibrary() = default;
+  // A library whose faces the loader adds the first time one is asked for,
+  // so that making a canvas costs nothing until it draws text.
+  explicit FontLibrary(std::function<void(FontLibrary&)> loader) : loader_(std::move(loader)) {}
+
   void Add(std::unique_ptr<FontFace> face);
   const FontFace& Find(const QString& family) const;
-  const FontFace& Default() const { return *faces_.front(); }
+  const FontFace& Default() const;
 
   // The faces built into the program ("Tahoma"), also registered with Qt's
   // font database so that any widget asking for "Tahoma" gets this face.
   static const FontLibrary& Embedded();
 
  private:
-  std::vector<std::unique_ptr<FontFace>> faces_;
+  void Load() const;
+
+  mutable std::function<void(FontLibrary&)> loader_;
+  mutable std::vector<std::unique_ptr<FontFace>> faces_;
 };
 
 }  // namespace talvex
