@@ -19,7 +19,7 @@ void ResizeHistory(GameState& state) {
 }
 
 void ShiftHistory(GameState& state) {
-  for (size_t k = static_cast<size_t>(state.Backshift); k >= 1; --k) {
+  for (auto k = static_cast<size_t>(state.Backshift); k >= 1; --k) {
     state.History[k] = state.History[k - 1];
   }
 }

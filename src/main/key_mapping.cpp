@@ -1,6 +1,7 @@
 #include "main/key_mapping.h"
 
 #include <Qt>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -50,8 +51,9 @@ std::optional<uint16_t> VirtualKeyOf(int qtKey) {
 }
 
 std::vector<char> CharactersOf(const QString& text) {
-  std::vector<char> characters;
-  for (const QChar c : text) characters.push_back(ToCp1252(c.unicode()));
+  std::vector<char> characters(static_cast<size_t>(text.size()));
+  std::transform(text.begin(), text.end(), characters.begin(),
+                 [](QChar c) { return ToCp1252(c.unicode()); });
   return characters;
 }
 

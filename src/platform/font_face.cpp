@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 
 namespace talvex {
@@ -28,8 +29,9 @@ std::unique_ptr<FontFace> FontFace::FromData(const QByteArray& data) {
       probe, probe.familyName(), static_cast<int>(probe.unitsPerEm()), ascent, descent));
 }
 
-FontFace::FontFace(QRawFont base, QString family, int unitsPerEm, int winAscent, int winDescent)
-    : base_(std::move(base)),
+FontFace::FontFace(const QRawFont& base, QString family, int unitsPerEm, int winAscent,
+                   int winDescent)
+    : base_(base),
       family_(std::move(family)),
       unitsPerEm_(unitsPerEm),
       winAscent_(winAscent),
@@ -92,10 +94,10 @@ const FontFace& FontLibrary::Default() const {
 
 const FontFace& FontLibrary::Find(const QString& family) const {
   Load();
-  for (const auto& face : faces_) {
-    if (face->Family().compare(family, Qt::CaseInsensitive) == 0) return *face;
-  }
-  return Default();
+  const auto found = std::find_if(faces_.begin(), faces_.end(), [&](const auto& face) {
+    return face->Family().compare(family, Qt::CaseInsensitive) == 0;
+  });
+  return found != faces_.end() ? **found : Default();
 }
 
 const FontLibrary& FontLibrary::Embedded() {

@@ -36,7 +36,7 @@ class FontFace {
   Layout LayOut(const QString& text, int emPixels) const;
 
  private:
-  FontFace(QRawFont base, QString family, int unitsPerEm, int winAscent, int winDescent);
+  FontFace(const QRawFont& base, QString family, int unitsPerEm, int winAscent, int winDescent);
   int Scaled(int designUnits, int emPixels) const;
 
   QRawFont base_;

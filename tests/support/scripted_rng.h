@@ -23,12 +23,14 @@ class ScriptedRng final : public Rng {
   int32_t Roll(int32_t k) override;
 
   const std::vector<int32_t>& Ranges() const { return ranges_; }
+  const std::vector<int32_t>& Values() const { return values_; }
   int RandomizeCalls() const { return randomizeCalls_; }
   bool ScriptUsedUp() const { return scripted_.empty(); }
 
  private:
   std::deque<int32_t> scripted_;
   std::vector<int32_t> ranges_;
+  std::vector<int32_t> values_;
   std::mt19937 fallback_;
   int randomizeCalls_ = 0;
 };

@@ -1,0 +1,77 @@
+// Plays 10,000 trials in virtual time with a player who is always right,
+// over several games, and reports the resident memory before and after: a
+// game that runs for days must not grow.
+//   long_sim [TRIALS]
+#include <QApplication>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "board/board.h"
+#include "game/history.h"
+#include "main/main_window.h"
+#include "report.h"
+#include "support/pixels.h"
+#include "support/scripted_rng.h"
+#include "support/sim_system.h"
+
+namespace {
+
+double ResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace talvex;
+  const int totalTrials = argc > 1 ? std::atoi(argv[1]) : 10000;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+
+  testing::SimSystem sys(0xFFFFFFFFu - 1000);  // the counter wraps a second in
+  testing::ScriptedRng rng(42);
+  TForm1 form(sys, rng, FontLibrary::Embedded());
+  form.FormCreate();
+  sys.SetHandlers(&form);
+
+  constexpr int Games = 10;
+  const int trialsPerGame = totalTrials / Games;
+  double before = 0;
+  int wrongResults = 0;
+  for (int game = 0; game < Games; ++game) {
+    const uint64_t start = sys.Now() + 10;
+    const int32_t n = form.State().Backshift;
+    sys.ClickAt(start);
+    for (int t = 1; t <= trialsPerGame; ++t) {
+      sys.ProbeAt(start + 2500 * static_cast<uint64_t>(n + t - 1) + 1, [&, t] {
+        const TExpectedAnswers due = ExpectedAnswers(form.State());
+        const bool wrong = t == trialsPerGame;
+        if (due.SamePosition != wrong) sys.TypeAt(sys.Now(), 'f');
+        if (due.SameNumber) sys.TypeAt(sys.Now(), 'j');
+      });
+    }
+    sys.RunEventLoop();
+    const bool right = form.Board().Image() == testing::Rendered([&](Canvas& c) {
+                         DrawResultScreen(c, trialsPerGame - 1);
+                       });
+    wrongResults += right ? 0 : 1;
+    if (game == 0) before = ResidentMiB();  // after the first game everything is warm
+    sys.KeyDownAt(sys.Now(), game % 2 == 0 ? 38 : 40);
+    sys.RunEventLoop();
+  }
+  const double after = ResidentMiB();
+  using bench::Row;
+  Row("simulated " + std::to_string(Games * trialsPerGame) + " trials: RSS after first game",
+      before, "MiB", "-", true);
+  Row("simulated trials: RSS growth to the end", after - before, "MiB", "<=0.5",
+      after - before <= 0.5);
+  Row("simulated trials: games with a wrong result", wrongResults, "", "0", wrongResults == 0);
+  return 0;
+}
