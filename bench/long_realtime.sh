@@ -15,11 +15,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work"
+# shellcheck source=../tests/e2e/xvfb.sh
+source "$(dirname "$0")/../tests/e2e/xvfb.sh"
+start_xvfb || { echo "no X server" >&2; exit 1; }
+export XDG_RUNTIME_DIR="$work"
 "$talvex" >/dev/null 2>&1 &
 app_pid=$!
 sleep 2

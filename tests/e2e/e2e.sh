@@ -18,14 +18,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 
-start_xvfb() {
-  exec 5>"$work/display"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-  [[ -s "$work/display" ]] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -1 "$work/display")"
-}
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 start_talvex() {
   QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$talvex" >"$work/talvex.log" 2>&1 &
@@ -87,7 +81,7 @@ wait_for_result() {
   fail "no result screen within 60s"
 }
 
-start_xvfb
+start_xvfb || fail "no X server"
 start_talvex
 
 case "$case_name" in

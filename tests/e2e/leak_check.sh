@@ -19,11 +19,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [[ -f "$work/valgrind.log" ]] && tail -80 "$work/valgrind.log" >&2; exit 1; }
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work"
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb || fail "no X server"
+export XDG_RUNTIME_DIR="$work"
 
 valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
   --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
@@ -33,12 +32,12 @@ valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
 app_pid=$!
 
 window=''
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
   window=$(xdotool search --onlyvisible --name '^Talvex \(' 2>/dev/null | head -1 || true)
   [[ -n "$window" ]] && break
   sleep 0.1
 done
-[[ -n "$window" ]] || fail "no window under valgrind within 60 s"
+[[ -n "$window" ]] || fail "no window under valgrind within 120 s"
 xdotool mousemove --sync 600 500
 sleep 1
 xdotool key Down      # Backshift 1: a short warm-up

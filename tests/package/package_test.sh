@@ -71,11 +71,9 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>
   || { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed=$(dpkg -L talvex)
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$work/display")"
+# shellcheck source=../e2e/xvfb.sh
+source "$(dirname "$0")/../e2e/xvfb.sh"
+start_xvfb || fail "no X server"
 XDG_RUNTIME_DIR="$work" /usr/bin/talvex >/dev/null 2>&1 &
 app_pid=$!
 window=''
