@@ -5,32 +5,15 @@
 set -euo pipefail
 
 case_name=$1 talvex=$2 render=$3 send_close=$4
-work=$(mktemp -d)
-xvfb_pid='' app_pid=''
-
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
 
-# shellcheck source=xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 
 start_talvex() {
-  QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$talvex" >"$work/talvex.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$talvex" >"$work/talvex.log" 2>&1 &
   app_pid=$!
-  window=''
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Talvex \(' 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$window" ]] || fail "no window appeared"
+  wait_for_window 5 || fail "no window appeared"
   xdotool mousemove --sync 600 500  # the pointer gives the window the keyboard focus
   sleep 0.3
 }

@@ -8,21 +8,11 @@
 #   leak_check.sh TALVEX SEND_CLOSE SUPPRESSIONS
 set -euo pipefail
 talvex=$1 send_close=$2 suppressions=$3
-work=$(mktemp -d)
-xvfb_pid='' app_pid=''
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 fail() { echo "FAIL: $*" >&2; [[ -f "$work/valgrind.log" ]] && tail -80 "$work/valgrind.log" >&2; exit 1; }
 
-# shellcheck source=xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
 start_xvfb || fail "no X server"
-export XDG_RUNTIME_DIR="$work"
 
 valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
   --errors-for-leak-kinds=definite,indirect --error-exitcode=99 \
@@ -31,13 +21,7 @@ valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite,indirect \
   --log-file="$work/valgrind.log" "$talvex" &
 app_pid=$!
 
-window=''
-for _ in $(seq 1200); do
-  window=$(xdotool search --onlyvisible --name '^Talvex \(' 2>/dev/null | head -1 || true)
-  [[ -n "$window" ]] && break
-  sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window under valgrind within 120 s"
+wait_for_window 120 || fail "no window under valgrind within 120 s"
 xdotool mousemove --sync 600 500
 sleep 1
 xdotool key Down      # Backshift 1: a short warm-up

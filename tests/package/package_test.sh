@@ -8,15 +8,8 @@
 set -euo pipefail
 
 build_dir=$1 app_id=$2
-work=$(mktemp -d)
-xvfb_pid='' app_pid=''
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../e2e/x_session.sh
+source "$(dirname "$0")/../e2e/x_session.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The install rules work under any prefix.
@@ -71,18 +64,10 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>
   || { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed=$(dpkg -L talvex)
 
-# shellcheck source=../e2e/xvfb.sh
-source "$(dirname "$0")/../e2e/xvfb.sh"
 start_xvfb || fail "no X server"
-XDG_RUNTIME_DIR="$work" /usr/bin/talvex >/dev/null 2>&1 &
+/usr/bin/talvex >/dev/null 2>&1 &
 app_pid=$!
-window=''
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Talvex \(' 2>/dev/null | head -1 || true)
-  [[ -n "$window" ]] && break
-  sleep 0.05
-done
-[[ -n "$window" ]] || fail "the installed program showed no window"
+wait_for_window 5 || fail "the installed program showed no window"
 title=$(xprop -id "$window" _NET_WM_NAME)
 [[ "$title" == *'"Talvex (Dual-2-Back)"' ]] || fail "title: $title"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
