@@ -59,7 +59,10 @@ if [[ "${CI:-}" != true || "$(id -u)" -ne 0 ]]; then
   echo "not a disposable machine: skipping the real install"
   exit 0
 fi
-if dpkg-query -W talvex >/dev/null 2>&1; then fail "talvex is already installed here"; fi
+remove_package() { DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq talvex >/dev/null 2>&1; }
+# A run cut short earlier may have left the package behind.
+if dpkg-query -W talvex >/dev/null 2>&1; then remove_package; fi
+trap 'remove_package || true; x_session_end' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed=$(dpkg -L talvex)
@@ -72,7 +75,8 @@ title=$(xprop -id "$window" _NET_WM_NAME)
 [[ "$title" == *'"Talvex (Dual-2-Back)"' ]] || fail "title: $title"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
 
-DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq talvex >/dev/null 2>&1
+remove_package
+trap x_session_end EXIT
 while read -r path; do
   [[ -f "$path" ]] && fail "left behind: $path"
 done <<<"$installed"
