@@ -5,20 +5,9 @@
 #   long_realtime.sh TALVEX SECONDS
 set -euo pipefail
 talvex=$1 seconds=$2
-work=$(mktemp -d)
-xvfb_pid='' app_pid=''
-cleanup() {
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# shellcheck source=../tests/e2e/xvfb.sh
-source "$(dirname "$0")/../tests/e2e/xvfb.sh"
+# shellcheck source=../tests/e2e/x_session.sh
+source "$(dirname "$0")/../tests/e2e/x_session.sh"
 start_xvfb || { echo "no X server" >&2; exit 1; }
-export XDG_RUNTIME_DIR="$work"
 "$talvex" >/dev/null 2>&1 &
 app_pid=$!
 sleep 2

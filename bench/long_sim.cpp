@@ -10,9 +10,9 @@
 #include "board/board.h"
 #include "game/history.h"
 #include "main/main_window.h"
+#include "platform/rng.h"
 #include "report.h"
 #include "support/pixels.h"
-#include "support/scripted_rng.h"
 #include "support/sim_system.h"
 
 namespace {
@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
 
   testing::SimSystem sys(0xFFFFFFFFu - 1000);  // the counter wraps a second in
-  testing::ScriptedRng rng(42);
+  // The program's own generator: the tests' scripted one records every draw,
+  // which would grow by itself.
+  ClockSeededRng rng;
   TForm1 form(sys, rng, FontLibrary::Embedded());
   form.FormCreate();
   sys.SetHandlers(&form);
@@ -62,14 +64,17 @@ int main(int argc, char** argv) {
                          DrawResultScreen(c, trialsPerGame - 1);
                        });
     wrongResults += right ? 0 : 1;
-    if (game == 0) before = ResidentMiB();  // after the first game everything is warm
+    // The baseline is taken after two games: freeing the first game's 0.8 MiB
+    // comparison image raises glibc's mmap threshold, so the second one lands
+    // on the heap once; after that nothing may grow.
+    if (game == 1) before = ResidentMiB();
     sys.KeyDownAt(sys.Now(), game % 2 == 0 ? 38 : 40);
     sys.RunEventLoop();
   }
   const double after = ResidentMiB();
   using bench::Row;
-  Row("simulated " + std::to_string(Games * trialsPerGame) + " trials: RSS after first game",
-      before, "MiB", "-", true);
+  Row("simulated " + std::to_string(Games * trialsPerGame) + " trials: RSS after two games", before,
+      "MiB", "-", true);
   Row("simulated trials: RSS growth to the end", after - before, "MiB", "<=0.5",
       after - before <= 0.5);
   Row("simulated trials: games with a wrong result", wrongResults, "", "0", wrongResults == 0);

@@ -15,8 +15,8 @@
 namespace talvex {
 
 int RunTalvex(const char* programPath) {
-  // The program takes no command line: Qt sees only the program's path.
   FontconfigPreload fontconfig;
+  // The program takes no command line: Qt sees only the program's path.
   int argc = 1;
   char* argv[] = {const_cast<char*>(programPath), nullptr};
   QApplication app(argc, argv);
