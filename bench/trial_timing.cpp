@@ -4,6 +4,7 @@
 // how much CPU it burns; then the same with a pump that never waits (the
 // literal tight loop) as the reference.
 //   trial_timing [TRIALS] [REFERENCE_TRIALS]
+// With TALVEX_BENCH_VERBOSE set, it also prints where each pause's time went.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/game_state.h"
@@ -109,13 +111,13 @@ class RecordingSystem final : public System {
   std::vector<double> SleepExcess;
   std::vector<double> BeforeSleep;
   std::vector<double> AfterSleep;
-  std::vector<double> PumpZero;
+  std::vector<double> WarmUpPumps;
 
  protected:
   void PumpEvents(uint32_t maxWaitMs) override {
     const auto start = Clock::now();
     inner_.Pump(literal_ ? 0 : maxWaitMs);
-    if (maxWaitMs == 0 && !inWindow_) PumpZero.push_back(Ms(Clock::now() - start));
+    if (maxWaitMs == 0 && !inWindow_) WarmUpPumps.push_back(Ms(Clock::now() - start));
   }
 
  private:
@@ -238,9 +240,15 @@ GameFigures PlayOneGame(int trials, bool literal, uint32_t seed) {
   }
   figures.CpuShare = cpu / wall;
   if (std::getenv("TALVEX_BENCH_VERBOSE") != nullptr) {
-    for (const auto* list : {&figures.WindowExcess, &figures.PauseExcess, &sys.SleepExcess,
-                             &sys.PumpZero, &sys.BeforeSleep, &sys.AfterSleep}) {
-      for (double v : *list) std::fprintf(stderr, "%.3f ", v);
+    // Where each pause's time goes, in ms: the clear and its pump, the sleep's
+    // overshoot, and the next trial's drawing after it.
+    const std::pair<const char*, const std::vector<double>*> parts[] = {
+        {"window - 2000", &figures.WindowExcess}, {"pause - 500", &figures.PauseExcess},
+        {"clear + pump", &sys.BeforeSleep},       {"sleep overshoot", &sys.SleepExcess},
+        {"after the sleep", &sys.AfterSleep},     {"warm-up pumps", &sys.WarmUpPumps}};
+    for (const auto& [name, values] : parts) {
+      std::fprintf(stderr, "%s:", name);
+      for (double v : *values) std::fprintf(stderr, " %.3f", v);
       std::fprintf(stderr, "\n");
     }
   }

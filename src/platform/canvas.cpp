@@ -23,7 +23,7 @@ Canvas::Canvas(int width, int height, const FontLibrary& fonts, qreal devicePixe
       fonts_(fonts),
       fontName_(QStringLiteral("Tahoma")) {
   image_.setDevicePixelRatio(devicePixelRatio);
-  image_.fill(static_cast<uint>(0xFF000000u | clWhite));
+  image_.fill(ToQColor(clWhite));
 }
 
 void Canvas::SetFontName(const QString& name) {

@@ -75,16 +75,10 @@ FontFace::Layout FontFace::LayOut(const QString& text, int emPixels) const {
   return layout;
 }
 
-void FontLibrary::Add(std::unique_ptr<FontFace> face) {
-  faces_.push_back(std::move(face));
-}
-
 void FontLibrary::Load() const {
   if (!loader_) return;
-  auto loader = std::move(loader_);
+  faces_ = loader_();
   loader_ = nullptr;
-  // Loading adds faces; the library is logically unchanged, only filled in.
-  loader(const_cast<FontLibrary&>(*this));
 }
 
 const FontFace& FontLibrary::Default() const {
@@ -101,7 +95,7 @@ const FontFace& FontLibrary::Find(const QString& family) const {
 }
 
 const FontLibrary& FontLibrary::Embedded() {
-  static const FontLibrary library([](FontLibrary& fonts) {
+  static const FontLibrary library([] {
     QFile file(QStringLiteral(":/fonts/tahoma.ttf"));
     if (!file.open(QIODevice::ReadOnly)) qFatal("The embedded Tahoma font is missing");
     const QByteArray data = file.readAll();
@@ -110,7 +104,9 @@ const FontLibrary& FontLibrary::Embedded() {
       qFatal("The embedded font is not a usable Tahoma face");
     }
     QFontDatabase::addApplicationFontFromData(data);
-    fonts.Add(std::move(face));
+    Faces faces;
+    faces.push_back(std::move(face));
+    return faces;
   });
   return library;
 }

@@ -47,16 +47,16 @@ class FontFace {
   mutable std::map<int, QRawFont> sizes_;
 };
 
-// The faces a canvas can draw with, by family name. The first face added is
+// The faces a canvas can draw with, by family name. The loader's first face is
 // the one used for any name the library does not hold.
 class FontLibrary {
  public:
-  FontLibrary() = default;
-  // A library whose faces the loader adds the first time one is asked for,
-  // so that making a canvas costs nothing until it draws text.
-  explicit FontLibrary(std::function<void(FontLibrary&)> loader) : loader_(std::move(loader)) {}
+  using Faces = std::vector<std::unique_ptr<FontFace>>;
 
-  void Add(std::unique_ptr<FontFace> face);
+  // A library whose faces the loader makes the first time one is asked for,
+  // so that making a canvas costs nothing until it draws text.
+  explicit FontLibrary(std::function<Faces()> loader) : loader_(std::move(loader)) {}
+
   const FontFace& Find(const QString& family) const;
   const FontFace& Default() const;
 
@@ -67,8 +67,9 @@ class FontLibrary {
  private:
   void Load() const;
 
-  mutable std::function<void(FontLibrary&)> loader_;
-  mutable std::vector<std::unique_ptr<FontFace>> faces_;
+  // Filled in on first use; the library's meaning does not change.
+  mutable std::function<Faces()> loader_;
+  mutable Faces faces_;
 };
 
 }  // namespace talvex
