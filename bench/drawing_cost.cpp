@@ -10,6 +10,7 @@
 #include "board/texts.h"
 #include "main/main_window.h"
 #include "platform/qt_system.h"
+#include "platform/rng.h"
 #include "report.h"
 
 namespace talvex::bench {
@@ -28,12 +29,6 @@ Summary Time(int runs, const std::function<void(int)>& step) {
   return Summarise(samples);
 }
 
-class NoRandom final : public Rng {
- public:
-  void Randomize() override {}
-  int32_t Roll(int32_t) override { return 0; }
-};
-
 }  // namespace
 }  // namespace talvex::bench
 
@@ -46,8 +41,8 @@ int main(int argc, char** argv) {
   const std::string on = " [" + QGuiApplication::platformName().toStdString() + "]";
 
   QtSystem sys;
-  NoRandom rng;
-  TForm1 form(sys, rng, FontLibrary::Embedded());
+  SeededRng rng(1);  // the steps below draw their stimuli themselves
+  TForm1 form(sys, rng);
   form.show();
   form.FormCreate();
   QCoreApplication::processEvents();

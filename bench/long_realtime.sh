@@ -5,13 +5,10 @@
 #   long_realtime.sh TALVEX SECONDS
 set -euo pipefail
 talvex=$1 seconds=$2
-# shellcheck source=../tests/e2e/x_session.sh
-source "$(dirname "$0")/../tests/e2e/x_session.sh"
-start_xvfb || { echo "no X server" >&2; exit 1; }
-"$talvex" >/dev/null 2>&1 &
-app_pid=$!
-sleep 2
-xdotool mousemove 600 500
+# shellcheck source=../scripts/lib/x_session.sh
+source "$(dirname "$0")/../scripts/lib/x_session.sh"
+start_xvfb
+start_program 5 "$talvex"
 
 rss() { awk '/^VmRSS:/ {print $2 / 1024}' "/proc/$app_pid/status" 2>/dev/null || echo 0; }
 keys=(f j f j Up Down x Return F space)

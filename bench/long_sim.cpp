@@ -8,10 +8,11 @@
 #include <string>
 
 #include "board/board.h"
-#include "game/history.h"
+#include "game/backshift_keys.h"
 #include "main/main_window.h"
 #include "platform/rng.h"
 #include "report.h"
+#include "support/perfect_player.h"
 #include "support/pixels.h"
 #include "support/sim_system.h"
 
@@ -35,11 +36,11 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
 
-  testing::SimSystem sys(0xFFFFFFFFu - 1000);  // the counter wraps a second in
+  sim::SimSystem sys(0xFFFFFFFFu - 1000);  // the counter wraps a second in
   // The program's own generator: the tests' scripted one records every draw,
   // which would grow by itself.
-  ClockSeededRng rng;
-  TForm1 form(sys, rng, FontLibrary::Embedded());
+  SeededRng rng;
+  TForm1 form(sys, rng);
   form.FormCreate();
   sys.SetHandlers(&form);
 
@@ -49,26 +50,17 @@ int main(int argc, char** argv) {
   int wrongResults = 0;
   for (int game = 0; game < Games; ++game) {
     const uint64_t start = sys.Now() + 10;
-    const int32_t n = form.State().Backshift;
     sys.ClickAt(start);
-    for (int t = 1; t <= trialsPerGame; ++t) {
-      sys.ProbeAt(start + 2500 * static_cast<uint64_t>(n + t - 1) + 1, [&, t] {
-        const TExpectedAnswers due = ExpectedAnswers(form.State());
-        const bool wrong = t == trialsPerGame;
-        if (due.SamePosition != wrong) sys.TypeAt(sys.Now(), 'f');
-        if (due.SameNumber) sys.TypeAt(sys.Now(), 'j');
-      });
-    }
+    sim::ScriptPerfectPlayer(sys, form.State(), start, trialsPerGame);
     sys.RunEventLoop();
-    const bool right = form.Board().Image() == testing::Rendered([&](Canvas& c) {
-                         DrawResultScreen(c, trialsPerGame - 1);
-                       });
+    const bool right = form.Board().Image() ==
+                       sim::Rendered([&](Canvas& c) { DrawResultScreen(c, trialsPerGame - 1); });
     wrongResults += right ? 0 : 1;
     // The baseline is taken after two games: freeing the first game's 0.8 MiB
     // comparison image raises glibc's mmap threshold, so the second one lands
     // on the heap once; after that nothing may grow.
     if (game == 1) before = ResidentMiB();
-    sys.KeyDownAt(sys.Now(), game % 2 == 0 ? 38 : 40);
+    sys.KeyDownAt(sys.Now(), game % 2 == 0 ? VK_UP : VK_DOWN);
     sys.RunEventLoop();
   }
   const double after = ResidentMiB();

@@ -138,13 +138,13 @@ int main(int argc, char** argv) {
     referenceRss.push_back(b.PeakRssMiB);
   }
   using namespace talvex::bench;
-  const Summary time = Summarise(ours), reference_ = Summarise(theirs);
+  const Summary time = Summarise(ours), referenceTime = Summarise(theirs);
   const Summary ratios = Summarise(ratio);
   const std::string n = " [" + std::to_string(runs) + " runs]";
   Row("start-up to start screen" + n, time, "ms", "-", true);
-  Row("start-up, minimal Qt window" + n, reference_, "ms", "-", true);
-  Row("start-up ratio to minimal" + n, time.Median / reference_.Median, "x", "<=1.2",
-      time.Median / reference_.Median <= 1.2);
+  Row("start-up, minimal Qt window" + n, referenceTime, "ms", "-", true);
+  Row("start-up ratio to minimal" + n, time.Median / referenceTime.Median, "x", "<=1.2",
+      time.Median / referenceTime.Median <= 1.2);
   Info("start-up ratio, median of pairs", ratios.Median, "x");
   const Summary peak = Summarise(rss);
   Row("peak RSS" + n, peak.Max, "MiB", "<=40", peak.Max <= 40);

@@ -2,7 +2,7 @@
 // right, at random moments inside the answer windows and in the pauses, and
 // measures how exactly the game keeps its times, how fast it takes a key and
 // how much CPU it burns; then the same with a pump that never waits (the
-// literal tight loop) as the reference.
+// busy-waiting pump) as the reference.
 //   trial_timing [TRIALS] [REFERENCE_TRIALS]
 // With TALVEX_BENCH_VERBOSE set, it also prints where each pause's time went.
 #include <sys/resource.h>
@@ -23,6 +23,7 @@
 #include "game/history.h"
 #include "main/main_window.h"
 #include "platform/qt_system.h"
+#include "platform/rng.h"
 #include "report.h"
 
 namespace talvex::bench {
@@ -41,28 +42,13 @@ double ThreadCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The same draws as the program's generator, from a fixed seed, so that the
-// player can work out every stimulus in advance.
-class FixedSeedRng final : public Rng {
- public:
-  explicit FixedSeedRng(uint32_t seed) : seed_(seed), engine_(seed) {}
-  void Randomize() override { engine_.seed(seed_); }
-  int32_t Roll(int32_t k) override {
-    return std::uniform_int_distribution<int32_t>(0, k - 1)(engine_);
-  }
-
- private:
-  uint32_t seed_;
-  std::mt19937 engine_;
-};
-
 // Wraps the real System and notes when each answer window begins (the first
 // counter reading after a sleep, right after the digit is drawn) and ends
 // (the last reading before the pause's sleep, right before the cell is
-// cleared). With literal set, the pump never waits, as in the tight loop.
+// cleared). With busyWaiting set, the pump never waits.
 class RecordingSystem final : public System {
  public:
-  RecordingSystem(System& inner, bool literal) : inner_(inner), literal_(literal) {}
+  RecordingSystem(System& inner, bool busyWaiting) : inner_(inner), busyWaiting_(busyWaiting) {}
 
   uint32_t GetTickCount() override { return inner_.GetTickCount(); }
   // The window is timed by this reading, so its boundaries are taken here.
@@ -116,13 +102,13 @@ class RecordingSystem final : public System {
  protected:
   void PumpEvents(uint32_t maxWaitMs) override {
     const auto start = Clock::now();
-    inner_.Pump(literal_ ? 0 : maxWaitMs);
+    inner_.Pump(busyWaiting_ ? 0 : maxWaitMs);
     if (maxWaitMs == 0 && !inWindow_) WarmUpPumps.push_back(Ms(Clock::now() - start));
   }
 
  private:
   System& inner_;
-  bool literal_;
+  bool busyWaiting_;
   bool inWindow_ = false;
   Clock::time_point lastReading_;
   Clock::time_point pauseStart_;
@@ -157,7 +143,7 @@ struct GameFigures {
 
 // The answers due in every trial, worked out from the same draws.
 std::vector<TExpectedAnswers> PlanAnswers(uint32_t seed, int32_t backshift, int trials) {
-  FixedSeedRng rng(seed);
+  SeededRng rng(seed);
   GameState state;
   state.Backshift = backshift;
   ResizeHistory(state);
@@ -174,11 +160,11 @@ std::vector<TExpectedAnswers> PlanAnswers(uint32_t seed, int32_t backshift, int 
   return plan;
 }
 
-GameFigures PlayOneGame(int trials, bool literal, uint32_t seed) {
+GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   QtSystem qtSystem;
-  RecordingSystem sys(qtSystem, literal);
-  FixedSeedRng rng(seed);
-  TForm1 form(sys, rng, FontLibrary::Embedded());
+  RecordingSystem sys(qtSystem, busyWaiting);
+  SeededRng rng(seed);
+  TForm1 form(sys, rng);
   form.show();
   form.FormCreate();
   KeyClock keyClock;
@@ -270,7 +256,7 @@ int main(int argc, char** argv) {
   const std::string platform = QGuiApplication::platformName().toStdString();
 
   const GameFigures ours = PlayOneGame(trials, false, 20261215);
-  const GameFigures literal = PlayOneGame(referenceTrials, true, 20261216);
+  const GameFigures busy = PlayOneGame(referenceTrials, true, 20261216);
 
   const Summary window = Summarise(ours.WindowExcess);
   const Summary pause = Summarise(ours.PauseExcess);
@@ -283,9 +269,9 @@ int main(int argc, char** argv) {
   Row("input latency in window" + on + " n=" + std::to_string(latency.Count), latency, "ms",
       "p99<=1", latency.P99 <= 1);
   Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);
-  const Summary literalWindow = Summarise(literal.WindowExcess);
-  Row("reference: tight-loop window - 2000 ms", literalWindow, "ms", "-", true);
-  Info("reference: tight-loop CPU", literal.CpuShare * 100, "%");
-  Info("CPU ours / tight loop", ours.CpuShare / literal.CpuShare, "x");
+  const Summary busyWindow = Summarise(busy.WindowExcess);
+  Row("reference: busy-waiting pump, window - 2000 ms", busyWindow, "ms", "-", true);
+  Info("reference: busy-waiting pump, CPU", busy.CpuShare * 100, "%");
+  Info("CPU ours / busy-waiting pump", ours.CpuShare / busy.CpuShare, "x");
   return 0;
 }

@@ -3,7 +3,19 @@ set(TALVEX_MAINTAINER_EMAIL "info@${TALVEX_WEBSITE}" CACHE STRING "Maintainer's 
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvex)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# One package per Debian release, told apart the way backports are: the
+# version ends in ~deb12 or ~deb13, which sorts before the plain version, so
+# that an upgrade of the release also upgrades the package.
+cmake_host_system_information(RESULT TALVEX_DISTRIB_ID QUERY DISTRIB_ID)
+cmake_host_system_information(RESULT TALVEX_DISTRIB_VERSION QUERY DISTRIB_VERSION_ID)
+if(TALVEX_DISTRIB_ID STREQUAL "debian" AND TALVEX_DISTRIB_VERSION MATCHES "^[0-9]+$")
+  set(TALVEX_RELEASE_TAG_DEFAULT "~deb${TALVEX_DISTRIB_VERSION}")
+else()
+  set(TALVEX_RELEASE_TAG_DEFAULT "")
+endif()
+set(TALVEX_RELEASE_TAG "${TALVEX_RELEASE_TAG_DEFAULT}" CACHE STRING
+  "Suffix of the package version naming the release it was built for")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}${TALVEX_RELEASE_TAG})
 set(CPACK_PACKAGE_VENDOR ${TALVEX_MAKER})
 set(CPACK_PACKAGE_CONTACT "${TALVEX_MAKER} <${TALVEX_MAINTAINER_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Dual-N-Back - Gedächtnistraining / working-memory training")

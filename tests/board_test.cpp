@@ -8,11 +8,11 @@
 namespace talvex {
 namespace {
 
-using testing::Black;
-using testing::CountPixels;
-using testing::InkBounds;
-using testing::Rendered;
-using testing::White;
+using sim::Black;
+using sim::CountPixels;
+using sim::InkBounds;
+using sim::Rendered;
+using sim::White;
 
 bool IsGridLine(int x, int y) {
   return y < GridSize && (x == 150 || x == 301 || y == 150 || y == 301);
@@ -87,12 +87,12 @@ TEST(BoardTest, DigitsSitCentredInsideTheirCell) {
 TEST(BoardTest, PromptAndResultLineAreCentred) {
   const QImage start = Rendered([](Canvas& c) { DrawStartScreen(c); });
   const QImage result = Rendered([](Canvas& c) { DrawResultScreen(c, 17); });
-  Canvas measure(BoardWidth, BoardHeight, FontLibrary::Embedded());
+  Canvas measure(BoardWidth, BoardHeight);
   struct Line {
-    const QImage& image;
-    QString text;
-    int size;
-    int y;
+    const QImage& Image;
+    QString Text;
+    int Size;
+    int Y;
   };
   measure.SetFontSize(PromptFontSize);
   const int promptY = (GridSize - measure.TextHeight(StartPrompt())) / 2;
@@ -100,14 +100,14 @@ TEST(BoardTest, PromptAndResultLineAreCentred) {
                            Line{result, StartPrompt(), PromptFontSize, promptY},
                            Line{start, ArrowKeyHint(), ArrowHintFontSize, 0},
                            Line{result, ResultLine(17), ResultFontSize, 0}}) {
-    measure.SetFontSize(line.size);
-    const int w = measure.TextWidth(line.text);
-    const int h = measure.TextHeight(line.text);
-    const QRect box((BoardWidth - w) / 2, line.y, w, h);
-    const QRect ink = InkBounds(line.image, box.adjusted(-20, 0, 20, 0));
-    EXPECT_TRUE(box.contains(ink)) << line.text.toStdString();
+    measure.SetFontSize(line.Size);
+    const int w = measure.TextWidth(line.Text);
+    const int h = measure.TextHeight(line.Text);
+    const QRect box((BoardWidth - w) / 2, line.Y, w, h);
+    const QRect ink = InkBounds(line.Image, box.adjusted(-20, 0, 20, 0));
+    EXPECT_TRUE(box.contains(ink)) << line.Text.toStdString();
     EXPECT_LE(std::abs((ink.left() - 0) - (BoardWidth - 1 - ink.right())), 6)
-        << line.text.toStdString();
+        << line.Text.toStdString();
   }
 }
 

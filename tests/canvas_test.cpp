@@ -9,26 +9,25 @@
 namespace talvex {
 namespace {
 
-using testing::Black;
-using testing::CountPixels;
-using testing::InkBounds;
-using testing::White;
+using sim::Black;
+using sim::CountPixels;
+using sim::InkBounds;
+using sim::White;
 
 Canvas SmallCanvas() {
-  return Canvas(60, 40, FontLibrary::Embedded());
+  return Canvas(60, 40);
 }
 
 TEST(CanvasTest, EmbeddedTahomaIsTheFaceEveryoneGets) {
-  EXPECT_EQ(FontLibrary::Embedded().Default().Family(), "Tahoma");
-  EXPECT_EQ(&FontLibrary::Embedded().Find("Tahoma"), &FontLibrary::Embedded().Default());
+  EXPECT_EQ(EmbeddedFace().Family(), "Tahoma");
   EXPECT_EQ(QFontInfo(QFont("Tahoma")).family(), "Tahoma");
 }
 
 struct MetricsCase {
-  int points;
-  int em;
-  int height;
-  friend void PrintTo(const MetricsCase& c, std::ostream* os) { *os << c.points << "pt"; }
+  int Points;
+  int Em;
+  int Height;
+  friend void PrintTo(const MetricsCase& c, std::ostream* os) { *os << c.Points << "pt"; }
 };
 
 class TextHeightTest : public ::testing::TestWithParam<MetricsCase> {};
@@ -37,11 +36,11 @@ class TextHeightTest : public ::testing::TestWithParam<MetricsCase> {};
 // the same for every text, ink or none.
 TEST_P(TextHeightTest, FollowsTheWindowsMetricsOfTheFace) {
   Canvas canvas = SmallCanvas();
-  canvas.SetFontSize(GetParam().points);
-  EXPECT_EQ(canvas.FontEmPixels(), GetParam().em);
-  EXPECT_EQ(canvas.TextHeight("0"), GetParam().height);
-  EXPECT_EQ(canvas.TextHeight("g"), GetParam().height);
-  EXPECT_EQ(canvas.TextHeight(""), GetParam().height);
+  canvas.SetFontSize(GetParam().Points);
+  EXPECT_EQ(canvas.FontEmPixels(), GetParam().Em);
+  EXPECT_EQ(canvas.TextHeight("0"), GetParam().Height);
+  EXPECT_EQ(canvas.TextHeight("g"), GetParam().Height);
+  EXPECT_EQ(canvas.TextHeight(""), GetParam().Height);
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardSizes, TextHeightTest,
@@ -93,13 +92,13 @@ TEST(CanvasTest, AxisLinesStopBeforeTheirEndPoint) {
 
 TEST(CanvasTest, FillRectExcludesRightAndBottomAndReportsTheChange) {
   Canvas canvas = SmallCanvas();
-  std::vector<TRect> changes;
-  canvas.SetChangedHandler([&](const TRect& area) { changes.push_back(area); });
+  std::vector<QRect> changes;
+  canvas.SetChangedHandler([&](const QRect& area) { changes.push_back(area); });
   canvas.SetBrushColor(clBlack);
   canvas.FillRect({3, 4, 8, 6});
   EXPECT_EQ(InkBounds(canvas.Image(), canvas.Image().rect()), QRect(3, 4, 5, 2));
   canvas.FillRect({50, 30, 90, 90});
-  EXPECT_EQ(changes, (std::vector<TRect>{{3, 4, 8, 6}, {50, 30, 60, 40}}))
+  EXPECT_EQ(changes, (std::vector<QRect>{QRect(3, 4, 5, 2), QRect(50, 30, 10, 10)}))
       << "clipped to the canvas";
 }
 
@@ -108,9 +107,7 @@ TEST(CanvasTest, FillRectExcludesRightAndBottomAndReportsTheChange) {
 TEST(CanvasTest, ReportedAreasCoverEveryChangedPixel) {
   Canvas canvas = SmallCanvas();
   QRect reported;
-  canvas.SetChangedHandler([&](const TRect& a) {
-    reported |= QRect(a.Left, a.Top, a.Right - a.Left, a.Bottom - a.Top);
-  });
+  canvas.SetChangedHandler([&](const QRect& area) { reported |= area; });
   const auto check = [&](const std::function<void()>& step, const char* what) {
     reported = QRect();
     const QImage before = canvas.Image();
@@ -143,7 +140,7 @@ TEST(CanvasTest, ReportedAreasCoverEveryChangedPixel) {
 }
 
 TEST(CanvasTest, HighDensityBitmapKeepsLogicalGeometry) {
-  Canvas canvas(60, 40, FontLibrary::Embedded(), 2.0);
+  Canvas canvas(60, 40, 2.0);
   EXPECT_EQ(canvas.Image().size(), QSize(120, 80));
   canvas.SetBrushColor(clBlack);
   canvas.FillRect({3, 4, 8, 6});

@@ -8,25 +8,26 @@
 #include "game/game_run.h"
 #include "game/history.h"
 #include "main/main_window.h"
+#include "support/perfect_player.h"
 #include "support/pixels.h"
 #include "support/scripted_rng.h"
 #include "support/sim_system.h"
+#include "support/timing.h"
 
 namespace talvex {
 namespace {
 
-using testing::Rendered;
-using testing::ScriptedRng;
-using testing::SimSystem;
-
-constexpr uint64_t StimulusMs = 2500;  // shown 2000 ms, then 500 ms blank
+using sim::Rendered;
+using sim::ScriptedRng;
+using sim::SimSystem;
+using sim::StimulusPeriodMs;
 
 // A whole program in virtual time: the real window and its handlers, fed by
 // the simulated System's scripted queue.
 class GameTest : public ::testing::Test {
  protected:
   explicit GameTest(uint32_t startTick = 0) : sys(startTick) {
-    form = std::make_unique<TForm1>(sys, rng, FontLibrary::Embedded());
+    form = std::make_unique<TForm1>(sys, rng);
     form->FormCreate();
     sys.SetHandlers(form.get());
   }
@@ -41,7 +42,8 @@ class GameTest : public ::testing::Test {
   }
   // When trial t (from 1) of a game started by a click at gameStart shows its digit.
   uint64_t TrialStart(int trial, uint64_t gameStart = 0) const {
-    return gameStart + StimulusMs * static_cast<uint64_t>(form->State().Backshift + trial - 1);
+    return gameStart +
+           StimulusPeriodMs * static_cast<uint64_t>(form->State().Backshift + trial - 1);
   }
   bool ShowsResult(int passed) const {
     return form->Board().Image() == Rendered([&](Canvas& c) { DrawResultScreen(c, passed); });
@@ -62,11 +64,11 @@ TEST_P(WarmUpTest, ShowsBackshiftStimuliThenFailsTheFirstTrialWithZero) {
   std::vector<bool> playingAtWarmUp;
   sys.ClickAt(0);
   for (int32_t i = 0; i < n; ++i) {
-    sys.ProbeAt(StimulusMs * i, [&] { playingAtWarmUp.push_back(form->State().Playing); });
+    sys.ProbeAt(StimulusPeriodMs * i, [&] { playingAtWarmUp.push_back(form->State().Playing); });
   }
   sys.RunEventLoop();
 
-  EXPECT_EQ(sys.Now(), StimulusMs * static_cast<uint64_t>(n + 1));
+  EXPECT_EQ(sys.Now(), StimulusPeriodMs * static_cast<uint64_t>(n + 1));
   EXPECT_EQ(rng.Ranges().size(), 3u * n + 1) << "n warm-up stimuli, one trial";
   EXPECT_TRUE(rng.ScriptUsedUp());
   EXPECT_EQ(playingAtWarmUp, std::vector<bool>(static_cast<size_t>(n), true));
@@ -106,12 +108,12 @@ TEST_F(GameTest, AnswersDuringTheWarmUpNeverCount) {
 }
 
 struct PauseCase {
-  const char* name;
-  std::vector<int32_t> trialRolls;
-  char key;
-  uint64_t at;  // inside the pause before the trial that expects the key
-  int passed;
-  friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::vector<int32_t> TrialRolls;
+  char Key;
+  uint64_t At;  // inside the pause before the trial that expects the key
+  int Passed;
+  friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class PauseKeyTest : public GameTest, public ::testing::WithParamInterface<PauseCase> {};
@@ -120,11 +122,11 @@ class PauseKeyTest : public GameTest, public ::testing::WithParamInterface<Pause
 // answer window's first pump, after that trial's flags were cleared.
 TEST_P(PauseKeyTest, CountsForTheNextTrial) {
   ScriptWarmUp(2);
-  rng.Push(GetParam().trialRolls);
-  sys.TypeAt(GetParam().at, GetParam().key);
+  rng.Push(GetParam().TrialRolls);
+  sys.TypeAt(GetParam().At, GetParam().Key);
   sys.ClickAt(0);
   sys.RunEventLoop();
-  EXPECT_TRUE(ShowsResult(GetParam().passed));
+  EXPECT_TRUE(ShowsResult(GetParam().Passed));
   EXPECT_TRUE(rng.ScriptUsedUp());
 }
 
@@ -135,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         PauseCase{"AfterTheLastWarmUp", {2, 4, 3}, 'f', 4700, 1},
         // Trial 1 matches nothing; trial 2 moves warm-up 2's digit: "j" alone is due.
         PauseCase{"AfterAPassedTrial", {1, 2, 2, 5, 0, 0, 0, 3}, 'j', 7200, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(GameTest, InputInThePauseAfterTheFailingTrialWaitsForTheGameToEnd) {
   ScriptWarmUp(2);
@@ -153,7 +155,8 @@ TEST_F(GameTest, InputInThePauseAfterTheFailingTrialWaitsForTheGameToEnd) {
   EXPECT_FALSE(playingWhenHandled);
   EXPECT_EQ(sys.Beeps(), 1) << "the late 'f' beeps";
   EXPECT_EQ(form->State().Backshift, 3);
-  EXPECT_EQ(sys.Now(), 7500 + 4 * StimulusMs) << "the next game starts at once, 3 warm-ups long";
+  EXPECT_EQ(sys.Now(), 7500 + 4 * StimulusPeriodMs)
+      << "the next game starts at once, 3 warm-ups long";
   EXPECT_TRUE(rng.ScriptUsedUp());
   EXPECT_TRUE(ShowsResult(0));
 }
@@ -169,7 +172,7 @@ TEST_F(GameTest, ClicksAndArrowKeysDuringAGameChangeNothing) {
   }
   sys.ClickAt(0);
   sys.RunEventLoop();
-  EXPECT_EQ(sys.Now(), 2 * StimulusMs);
+  EXPECT_EQ(sys.Now(), 2 * StimulusPeriodMs);
   EXPECT_EQ(rng.Ranges().size(), 4u) << "no second game";
   EXPECT_EQ(form->State().Backshift, 1);
   EXPECT_TRUE(ShowsResult(0));
@@ -186,7 +189,7 @@ TEST_F(GameTest, OnlyLowerCaseFAndJDuringAGameAreAnswersEverythingElseBeeps) {
   rng.Push({3});
   sys.ClickAt(10);
   for (const char c : {'F', 'J', 'x', '\r', '\x1b', static_cast<char>(0xE4)}) {
-    sys.TypeAt(10 + StimulusMs + 500, c);
+    sys.TypeAt(10 + StimulusPeriodMs + 500, c);
   }
   sys.RunEventLoop();
   EXPECT_EQ(sys.Beeps(), 3 + 6);
@@ -214,7 +217,7 @@ TEST_P(AnswerWindowTest, JudgesOnlyAfterTwoThousandMilliseconds) {
   sys.RunEventLoop();
   EXPECT_TRUE(answeredAtOnce);
   EXPECT_TRUE(ShowsResult(1));
-  EXPECT_EQ(sys.Now(), 3 * StimulusMs);
+  EXPECT_EQ(sys.Now(), 3 * StimulusPeriodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counters, AnswerWindowTest,
@@ -226,14 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Counters, AnswerWindowTest,
 TEST_F(GameTest, APerfectPlayerPassesEveryTrialUntilTheFirstMistake) {
   SetBackshift(3);
   constexpr int Trials = 60;
-  for (int t = 1; t <= Trials; ++t) {
-    sys.ProbeAt(TrialStart(t) + 1, [this, t] {
-      const TExpectedAnswers due = ExpectedAnswers(form->State());
-      const bool wrong = t == Trials;
-      if (due.SamePosition != wrong) sys.TypeAt(sys.Now(), 'f');
-      if (due.SameNumber) sys.TypeAt(sys.Now(), 'j');
-    });
-  }
+  sim::ScriptPerfectPlayer(sys, form->State(), 0, Trials);
   sys.ClickAt(0);
   sys.RunEventLoop();
   EXPECT_TRUE(ShowsResult(Trials - 1));

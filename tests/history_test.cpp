@@ -9,7 +9,7 @@
 namespace talvex {
 namespace {
 
-using testing::ScriptedRng;
+using sim::ScriptedRng;
 
 GameState StateWith(int32_t backshift, std::vector<TStimulus> history) {
   GameState state;
@@ -44,13 +44,13 @@ TEST(HistoryTest, WarmUpStimulusDrawsColumnRowDigitInOrder) {
 }
 
 struct TrialCase {
-  const char* name;
-  std::vector<int32_t> rolls;
-  std::vector<int32_t> ranges;
-  TStimulus made;
-  bool samePosition;
-  bool sameNumber;
-  friend void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::vector<int32_t> Rolls;
+  std::vector<int32_t> Ranges;
+  TStimulus Made;
+  bool SamePosition;
+  bool SameNumber;
+  friend void PrintTo(const TrialCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class TrialStimulusTest : public ::testing::TestWithParam<TrialCase> {};
@@ -60,13 +60,13 @@ TEST_P(TrialStimulusTest, DerivesFromTheStimulusBackshiftPlacesBack) {
   const TrialCase& c = GetParam();
   GameState state = StateWith(2, {{0, 0, 0}, {2, 2, 3}, {1, 2, 7}});
   ScriptedRng rng;
-  rng.Push(c.rolls);
+  rng.Push(c.Rolls);
   NewTrialStimulus(state, rng);
-  EXPECT_EQ(state.History[0], c.made);
-  EXPECT_EQ(rng.Ranges(), c.ranges);
+  EXPECT_EQ(state.History[0], c.Made);
+  EXPECT_EQ(rng.Ranges(), c.Ranges);
   const TExpectedAnswers expected = ExpectedAnswers(state);
-  EXPECT_EQ(expected.SamePosition, c.samePosition);
-  EXPECT_EQ(expected.SameNumber, c.sameNumber);
+  EXPECT_EQ(expected.SamePosition, c.SamePosition);
+  EXPECT_EQ(expected.SameNumber, c.SameNumber);
   EXPECT_EQ(state.History[2], (TStimulus{1, 2, 7})) << "the compared stimulus stays";
 }
 
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrialCase{"SameCellNewDigit", {2, 4}, {4, 10}, {1, 2, 4}, true, false},
         TrialCase{"SameCellDigitMatchesByChance", {2, 7}, {4, 10}, {1, 2, 7}, true, true},
         TrialCase{"BothCopied", {3}, {4}, {1, 2, 7}, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Over a game, the warm-up fills every entry a trial compares with, whatever
 // an earlier game left behind.

@@ -12,15 +12,15 @@
 #include "support/pixels.h"
 #include "support/scripted_rng.h"
 #include "support/sim_system.h"
+#include "support/timing.h"
 
 namespace talvex {
 namespace {
 
-using testing::Rendered;
-using testing::ScriptedRng;
-using testing::SimSystem;
-
-constexpr uint64_t StimulusMs = 2500;
+using sim::Rendered;
+using sim::ScriptedRng;
+using sim::SimSystem;
+using sim::StimulusPeriodMs;
 
 // One scripted character, as the storm typed it.
 struct Typed {
@@ -50,7 +50,7 @@ int JudgePassed(uint64_t start, int32_t n, const std::vector<int32_t>& draws,
     shown.push_back(stimulus);
     const bool cellDue = stimulus[0] == before[0] && stimulus[1] == before[1];
     const bool digitDue = stimulus[2] == before[2];
-    const uint64_t ts = start + StimulusMs * static_cast<uint64_t>(n + trial - 1);
+    const uint64_t ts = start + StimulusPeriodMs * static_cast<uint64_t>(n + trial - 1);
     bool f = false, j = false;
     for (const Typed& t : typed) {
       if (t.At + 500 > ts && t.At <= ts + 2000) {
@@ -86,8 +86,8 @@ class Referee final : public InputHandlers {
     ++Games;
     const std::vector<int32_t> draws(rng_.Values().begin() + static_cast<long>(drawsBefore),
                                      rng_.Values().end());
-    const int passed = JudgePassed(start, n, draws, Typed_);
-    EXPECT_EQ(sys_.Now() - start, StimulusMs * static_cast<uint64_t>(n + passed + 1))
+    const int passed = JudgePassed(start, n, draws, typed_);
+    EXPECT_EQ(sys_.Now() - start, StimulusPeriodMs * static_cast<uint64_t>(n + passed + 1))
         << "every window 2000 ms and every pause 500 ms";
     EXPECT_EQ(form_.Board().Image(), Rendered([&](Canvas& c) { DrawResultScreen(c, passed); }))
         << "game from " << start << " with n = " << n;
@@ -125,7 +125,7 @@ class Referee final : public InputHandlers {
   }
 
   void Type(uint64_t at, char key) {
-    Typed_.push_back({at, key});
+    typed_.push_back({at, key});
     sys_.TypeAt(at, key);
   }
 
@@ -151,7 +151,7 @@ class Referee final : public InputHandlers {
   TForm1& form_;
   int gameDepth_ = 0;
   bool closeAsked_ = false;
-  std::vector<Typed> Typed_;
+  std::vector<Typed> typed_;
 };
 
 struct StormFigures {
@@ -171,7 +171,7 @@ StormFigures RunStorm(uint32_t seed) {
       uniform(2) == 0 ? static_cast<uint32_t>(random()) : 0xFFFFFFFFu - uint32_t(uniform(600000));
   SimSystem sys(startTick);
   ScriptedRng rng(seed * 7919u + 1);
-  TForm1 form(sys, rng, FontLibrary::Embedded());
+  TForm1 form(sys, rng);
   form.FormCreate();
   Referee referee(sys, rng, form);
   sys.SetHandlers(&referee);
@@ -195,6 +195,7 @@ StormFigures RunStorm(uint32_t seed) {
     } else if (kind < 70) {
       referee.Type(t, uniform(2) == 0 ? 'f' : 'j');
     } else if (kind < 80) {
+      // Up, Down, Tab, Shift, Ctrl, Alt, Left, Right, and any code at all.
       static constexpr uint16_t keys[] = {VK_UP, VK_DOWN, 9, 16, 17, 18, 37, 39, 0};
       const uint16_t key = keys[uniform(std::size(keys))];
       sys.KeyDownAt(t, key == 0 ? static_cast<uint16_t>(random()) : key);

@@ -13,12 +13,12 @@
 namespace talvex {
 namespace {
 
-using testing::ScriptedRng;
-using testing::SimSystem;
+using sim::ScriptedRng;
+using sim::SimSystem;
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() : form(sys, rng, FontLibrary::Embedded()) {
+  WindowTest() : form(sys, rng) {
     form.FormCreate();
     sys.SetHandlers(&form);
   }

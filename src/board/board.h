@@ -13,7 +13,7 @@ void DrawPlayBoard(Canvas& board);
 void DrawDigit(Canvas& board, const TStimulus& stimulus);
 void ClearCell(Canvas& board, const TStimulus& stimulus);
 void DrawResultScreen(Canvas& board, int passed);
-// Expects font size 12 to be set by the caller.
+// Expects the caller to have set FooterFontSize.
 void DrawFooterCredits(Canvas& board);
 
 }  // namespace talvex

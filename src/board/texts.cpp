@@ -1,11 +1,12 @@
 #include "board/texts.h"
 
 #include "build_info.h"
+#include "platform/font_face.h"
 
 namespace talvex {
 
 QString BoardFontName() {
-  return QStringLiteral("Tahoma");
+  return QLatin1String(EmbeddedFamily);
 }
 
 QString StartPrompt() {

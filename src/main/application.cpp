@@ -30,13 +30,13 @@ int RunTalvex(const char* programPath) {
   QGuiApplication::setWindowIcon(QIcon(QPixmap(talvex_xpm)));
 
   QtSystem sys;
-  ClockSeededRng rng;
+  SeededRng rng;
   const qreal ratio = QGuiApplication::primaryScreen() != nullptr
                           ? QGuiApplication::primaryScreen()->devicePixelRatio()
                           : 1.0;
   int status = 0;
   {
-    TForm1 Form1(sys, rng, FontLibrary::Embedded(), ratio);
+    TForm1 Form1(sys, rng, ratio);
     // The window is shown before it is drawn, so that the display server maps
     // it while the fonts load and the start screen is drawn. No event is
     // handled in between, so nothing is painted before the start screen.

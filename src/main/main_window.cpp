@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 
 #include "board/board.h"
@@ -14,12 +15,12 @@
 
 namespace talvex {
 
-TForm1::TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixelRatio)
+TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       sys_(sys),
       rng_(rng),
-      board_(BoardWidth, BoardHeight, fonts, devicePixelRatio),
+      board_(BoardWidth, BoardHeight, devicePixelRatio),
       services_{sys, rng, board_},
       gameimg_(new BoardView(board_, this)) {
   setObjectName(QStringLiteral("Form1"));
@@ -27,9 +28,7 @@ TForm1::TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixe
   setFocusPolicy(Qt::StrongFocus);
   gameimg_->move(0, 0);
   gameimg_->SetClickHandler([this] { gameimgClick(); });
-  board_.SetChangedHandler([this](const TRect& area) {
-    gameimg_->update(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top);
-  });
+  board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
   CentreOnPrimaryScreen();
 }
 
@@ -37,8 +36,9 @@ void TForm1::CentreOnPrimaryScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
-  move(area.x() + std::max(0, (area.width() - width()) / 2),
-       area.y() + std::max(0, (area.height() - height()) / 2));
+  const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), area);
+  // A window larger than the screen keeps its top-left corner on it.
+  move(std::max(centred.x(), area.x()), std::max(centred.y(), area.y()));
 }
 
 void TForm1::FormCreate() {
@@ -77,20 +77,6 @@ void TForm1::FormKeyPress(char Key) {
 
 void TForm1::CloseRequest() {
   close();
-}
-
-bool TForm1::event(QEvent* event) {
-  // Tab and Shift+Tab belong to the window's focus handling; with nothing to
-  // move the focus to, they are swallowed and reach neither handler.
-  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const bool noCtrlAlt = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && noCtrlAlt) {
-      event->accept();
-      return true;
-    }
-  }
-  return QWidget::event(event);
 }
 
 void TForm1::keyPressEvent(QKeyEvent* event) {

@@ -4,8 +4,8 @@
 
 #include "game/game_run.h"
 #include "game/game_state.h"
-#include "game/input_handlers.h"
 #include "main/board_view.h"
+#include "main/input_handlers.h"
 #include "platform/canvas.h"
 
 namespace talvex {
@@ -16,7 +16,7 @@ class TForm1 final : public QWidget, public InputHandlers {
  public:
   // Lays the window out. The program calls FormCreate right after showing
   // it, before any event is handled.
-  TForm1(System& sys, Rng& rng, const FontLibrary& fonts, qreal devicePixelRatio = 1.0);
+  TForm1(System& sys, Rng& rng, qreal devicePixelRatio = 1.0);
 
   void FormCreate();
   void UpdateTitle();
@@ -33,7 +33,9 @@ class TForm1 final : public QWidget, public InputHandlers {
   bool Closed() const { return closed_; }
 
  protected:
-  bool event(QEvent* event) override;
+  // Tab and Shift+Tab belong to the window's focus handling; with nothing to
+  // move the focus to, they are swallowed and reach neither handler.
+  bool focusNextPrevChild(bool /*next*/) override { return true; }
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

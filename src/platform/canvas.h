@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -23,24 +24,30 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+inline QRect ToQRect(const TRect& rect) {
+  return {rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
+}
+
 // Fonts are given in points and laid out for 96 pixels per inch; a screen
 // with more pixels gets a bitmap with a device pixel ratio instead.
 inline constexpr int LogicalPixelsPerInch = 96;
 
 // A drawing surface over a bitmap that keeps its font, brush and pen from one
 // drawing step to the next, as a desktop canvas does. Coordinates are logical
-// pixels; at a device pixel ratio of 1 they are the bitmap's own pixels.
+// pixels; at a device pixel ratio of 1 they are the bitmap's own pixels. Text
+// is drawn with the embedded face, whatever the font's name: the board asks
+// for no other.
 class Canvas {
  public:
-  Canvas(int width, int height, const FontLibrary& fonts, qreal devicePixelRatio = 1.0);
+  Canvas(int width, int height, qreal devicePixelRatio = 1.0);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   const QImage& Image() const { return image_; }
   TRect ClipRect() const { return {0, 0, width_, height_}; }
 
-  void SetFontName(const QString& name);
-  void SetFontSize(int points);
+  void SetFontName(const QString& name) { fontName_ = name; }
+  void SetFontSize(int points) { fontSize_ = points; }
   void SetFontColor(TColor color) { fontColor_ = color; }
   void SetBrushColor(TColor color) { brushColor_ = color; }
   const QString& FontName() const { return fontName_; }
@@ -62,29 +69,26 @@ class Canvas {
   int TextWidth(const QString& text) const;
   int TextHeight(const QString& text) const;
 
-  // Called after every change with the area it touched, so the view repaints
-  // only that.
-  void SetChangedHandler(std::function<void(const TRect&)> handler) {
+  // Called after every change with the area it touched, clipped to the
+  // canvas, so the view repaints only that.
+  void SetChangedHandler(std::function<void(const QRect&)> handler) {
     changed_ = std::move(handler);
   }
 
  private:
-  const FontFace& Face() const;
-  void FillWith(const TRect& rect, TColor color);
-  void Changed(const TRect& area) const;
+  void FillWith(const QRect& rect, TColor color);
+  void Changed(const QRect& area) const;
 
   int width_;
   int height_;
   QImage image_;
-  const FontLibrary& fonts_;
-  mutable const FontFace* face_ = nullptr;  // looked up when first drawn with
   QString fontName_;
   int fontSize_ = 8;
   TColor fontColor_ = clBlack;
   TColor brushColor_ = clWhite;
   int penX_ = 0;
   int penY_ = 0;
-  std::function<void(const TRect&)> changed_;
+  std::function<void(const QRect&)> changed_;
 };
 
 }  // namespace talvex

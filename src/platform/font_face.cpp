@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QtEndian>
-#include <algorithm>
 #include <cmath>
 
 namespace talvex {
@@ -75,40 +74,19 @@ FontFace::Layout FontFace::LayOut(const QString& text, int emPixels) const {
   return layout;
 }
 
-void FontLibrary::Load() const {
-  if (!loader_) return;
-  faces_ = loader_();
-  loader_ = nullptr;
-}
-
-const FontFace& FontLibrary::Default() const {
-  Load();
-  return *faces_.front();
-}
-
-const FontFace& FontLibrary::Find(const QString& family) const {
-  Load();
-  const auto found = std::find_if(faces_.begin(), faces_.end(), [&](const auto& face) {
-    return face->Family().compare(family, Qt::CaseInsensitive) == 0;
-  });
-  return found != faces_.end() ? **found : Default();
-}
-
-const FontLibrary& FontLibrary::Embedded() {
-  static const FontLibrary library([] {
+const FontFace& EmbeddedFace() {
+  static const std::unique_ptr<FontFace> face = [] {
     QFile file(QStringLiteral(":/fonts/tahoma.ttf"));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("The embedded Tahoma font is missing");
+    if (!file.open(QIODevice::ReadOnly)) qFatal("The embedded font is missing");
     const QByteArray data = file.readAll();
-    auto face = FontFace::FromData(data);
-    if (!face || face->Family() != QStringLiteral("Tahoma")) {
-      qFatal("The embedded font is not a usable Tahoma face");
+    auto loaded = FontFace::FromData(data);
+    if (!loaded || loaded->Family() != QLatin1String(EmbeddedFamily)) {
+      qFatal("The embedded font is not a usable %s face", EmbeddedFamily);
     }
     QFontDatabase::addApplicationFontFromData(data);
-    Faces faces;
-    faces.push_back(std::move(face));
-    return faces;
-  });
-  return library;
+    return loaded;
+  }();
+  return *face;
 }
 
 }  // namespace talvex

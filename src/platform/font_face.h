@@ -4,7 +4,6 @@
 #include <QList>
 #include <QRawFont>
 #include <QString>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -47,29 +46,13 @@ class FontFace {
   mutable std::map<int, QRawFont> sizes_;
 };
 
-// The faces a canvas can draw with, by family name. The loader's first face is
-// the one used for any name the library does not hold.
-class FontLibrary {
- public:
-  using Faces = std::vector<std::unique_ptr<FontFace>>;
+// The family of the one face built into the program.
+inline constexpr char EmbeddedFamily[] = "Tahoma";
 
-  // A library whose faces the loader makes the first time one is asked for,
-  // so that making a canvas costs nothing until it draws text.
-  explicit FontLibrary(std::function<Faces()> loader) : loader_(std::move(loader)) {}
-
-  const FontFace& Find(const QString& family) const;
-  const FontFace& Default() const;
-
-  // The faces built into the program ("Tahoma"), also registered with Qt's
-  // font database so that any widget asking for "Tahoma" gets this face.
-  static const FontLibrary& Embedded();
-
- private:
-  void Load() const;
-
-  // Filled in on first use; the library's meaning does not change.
-  mutable std::function<Faces()> loader_;
-  mutable Faces faces_;
-};
+// The face built into the program, loaded from its resource the first time it
+// is asked for, so that starting costs nothing until text is drawn. It is also
+// registered with Qt's font database, so that a widget asking for its family
+// gets this face.
+const FontFace& EmbeddedFace();
 
 }  // namespace talvex

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
-  talvex::Canvas board(talvex::BoardWidth, talvex::BoardHeight, talvex::FontLibrary::Embedded());
+  talvex::Canvas board(talvex::BoardWidth, talvex::BoardHeight);
   const std::string screen = argv[1];
   const char* out = argv[2];
   if (screen == "start") {

@@ -4,13 +4,12 @@
 # that nothing points back into the build tree. As root on a disposable
 # machine (CI=true) it also installs the package for real, starts the
 # installed program in Xvfb, checks its title and removes the package again.
-#   package_test.sh BUILD_DIR APP_ID
+#   package_test.sh BUILD_DIR APP_ID PACKAGE_VERSION MAKER
 set -euo pipefail
 
-build_dir=$1 app_id=$2
-# shellcheck source=../e2e/x_session.sh
-source "$(dirname "$0")/../e2e/x_session.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+build_dir=$1 app_id=$2 version=$3 maker=$4
+# shellcheck source=../../scripts/lib/x_session.sh
+source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
 # The install rules work under any prefix.
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
@@ -22,15 +21,16 @@ done
 (cd "$build_dir" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) \
   || { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/out/talvex_*.deb)
-[[ "$(basename "$deb")" == talvex_1.2.0.45_amd64.deb ]] || fail "package file $(basename "$deb")"
+[[ "$(basename "$deb")" == "talvex_${version}_$(dpkg --print-architecture).deb" ]] \
+  || fail "package file $(basename "$deb")"
 
 info=$(dpkg-deb --info "$deb")
 echo "$info"
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Package)" == talvex ]] || fail "Package: $(field Package)"
-[[ "$(field Version)" == 1.2.0.45 ]] || fail "Version: $(field Version)"
+[[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
 [[ "$(field Section)" == games ]] || fail "Section: $(field Section)"
-[[ "$(field Maintainer)" == Talvex-Entwickler* ]] || fail "Maintainer: $(field Maintainer)"
+[[ "$(field Maintainer)" == "$maker <"* ]] || fail "Maintainer: $(field Maintainer)"
 for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
   grep -q "$dependency" <<<"$(field Depends)" || fail "Depends lacks $dependency"
 done
@@ -62,21 +62,19 @@ fi
 remove_package() { DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq talvex >/dev/null 2>&1; }
 # A run cut short earlier may have left the package behind.
 if dpkg-query -W talvex >/dev/null 2>&1; then remove_package; fi
-trap 'remove_package || true; x_session_end' EXIT
+installed_here=yes
+on_exit '[[ $installed_here == yes ]] && remove_package'
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed=$(dpkg -L talvex)
 
-start_xvfb || fail "no X server"
-/usr/bin/talvex >/dev/null 2>&1 &
-app_pid=$!
-wait_for_window 5 || fail "the installed program showed no window"
-title=$(xprop -id "$window" _NET_WM_NAME)
-[[ "$title" == *'"Talvex (Dual-2-Back)"' ]] || fail "title: $title"
+start_xvfb
+start_program 5 /usr/bin/talvex
+[[ "$(window_title)" == "Talvex (Dual-2-Back)" ]] || fail "title: $(window_title)"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
 
 remove_package
-trap x_session_end EXIT
+installed_here=no
 while read -r path; do
   [[ -f "$path" ]] && fail "left behind: $path"
 done <<<"$installed"

@@ -2,7 +2,7 @@
 
 #include "board/geometry.h"
 
-namespace talvex::testing {
+namespace talvex::sim {
 
 QRect InkBounds(const QImage& image, const QRect& area) {
   QRect bounds;
@@ -23,9 +23,9 @@ int CountPixels(const QImage& image, const QRect& area, const std::function<bool
 }
 
 QImage Rendered(const std::function<void(Canvas&)>& draw) {
-  Canvas canvas(BoardWidth, BoardHeight, FontLibrary::Embedded());
+  Canvas canvas(BoardWidth, BoardHeight);
   draw(canvas);
   return canvas.Image();
 }
 
-}  // namespace talvex::testing
+}  // namespace talvex::sim

@@ -6,7 +6,7 @@
 
 #include "platform/canvas.h"
 
-namespace talvex::testing {
+namespace talvex::sim {
 
 inline constexpr QRgb White = 0xFFFFFFFF;
 inline constexpr QRgb Black = 0xFF000000;
@@ -21,4 +21,4 @@ int CountPixels(const QImage& image, const QRect& area, const std::function<bool
 // A fresh board-sized canvas with the embedded fonts, drawn by one step.
 QImage Rendered(const std::function<void(Canvas&)>& draw);
 
-}  // namespace talvex::testing
+}  // namespace talvex::sim

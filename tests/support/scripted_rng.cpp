@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace talvex::testing {
+namespace talvex::sim {
 
 int32_t ScriptedRng::Roll(int32_t k) {
   ranges_.push_back(k);
@@ -17,4 +17,4 @@ int32_t ScriptedRng::Roll(int32_t k) {
   return value;
 }
 
-}  // namespace talvex::testing
+}  // namespace talvex::sim

@@ -7,7 +7,7 @@
 
 #include "platform/rng.h"
 
-namespace talvex::testing {
+namespace talvex::sim {
 
 // Hands out scripted values first, then seeded random ones, and records the
 // k of every draw so tests can check the order of draws.
@@ -35,4 +35,4 @@ class ScriptedRng final : public Rng {
   int randomizeCalls_ = 0;
 };
 
-}  // namespace talvex::testing
+}  // namespace talvex::sim

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace talvex::testing {
+namespace talvex::sim {
 
 void SimSystem::ClickAt(uint64_t at) {
   queue_.emplace(at, [this] { handlers_->gameimgClick(); });
@@ -53,4 +53,4 @@ void SimSystem::RunEventLoop(const std::function<bool()>& stop) {
   }
 }
 
-}  // namespace talvex::testing
+}  // namespace talvex::sim

@@ -4,10 +4,10 @@
 #include <functional>
 #include <map>
 
-#include "game/input_handlers.h"
+#include "main/input_handlers.h"
 #include "platform/system.h"
 
-namespace talvex::testing {
+namespace talvex::sim {
 
 // A System on a virtual clock with a scripted event queue. Sleeping and a
 // waiting pump advance the clock; the pump delivers the events that are due,
@@ -56,4 +56,4 @@ class SimSystem final : public System {
   std::multimap<uint64_t, std::function<void()>> queue_;
 };
 
-}  // namespace talvex::testing
+}  // namespace talvex::sim

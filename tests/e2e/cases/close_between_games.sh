@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# A close request while no game runs ends the program at once, with status 0.
+set -euo pipefail
+source "$(dirname "$0")/../e2e_case.sh"
+
+"$TALVEX_SEND_CLOSE" "$window"
+wait_for_exit 5
+echo "PASS ($test_case)"
