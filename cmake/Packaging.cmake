@@ -42,4 +42,12 @@ digit appears in one cell of a 3 × 3 grid. Press F when the cell is the one
 shown n stimuli earlier and J when the digit is. The first wrong answer ends
 the game.")
 
+# Reproducible: the commit's time for every timestamp, and the same modes for
+# every folder whatever the builder's umask.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 include(CPack)
