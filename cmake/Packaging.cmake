@@ -30,6 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVEX_MAKER} <${TALVEX_MAINTAINER_EMAIL}
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its window-system plugin at run time, so no library link names it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The wrong-key sound goes through the session's sound server where libcanberra
+# has a backend for it; without one the X bell rings. libcanberra0 brings the
+# freedesktop sound theme.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra-pulse")
 # The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Talvex trainiert das Arbeitsgedächtnis mit der dualen n-Back-Aufgabe: Alle

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <chrono>
 #include <thread>
 
@@ -21,15 +22,60 @@ using Clock = std::chrono::steady_clock;
 constexpr auto PumpWakesEarly = std::chrono::milliseconds(2);
 constexpr auto SleepWakesEarly = std::chrono::milliseconds(1);
 
+EventSound::Options BellOptions() {
+  EventSound::Options options;
+  options.Description = "Wrong key";
+  options.ApplicationName = QCoreApplication::applicationName().toStdString();
+  options.ApplicationId = QGuiApplication::desktopFileName().toStdString();
+  options.IconName = options.ApplicationId;
+  // Elsewhere, connecting to $DISPLAY could start an X server on demand.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    options.X11Display = qEnvironmentVariable("DISPLAY").toStdString();
+  }
+  return options;
+}
+
 }  // namespace
 
-QtSystem::QtSystem() {
+// Rings the bell on the thread it was made on, for a request posted from
+// another.
+class BellRinger final : public QObject {
+ public:
+  explicit BellRinger(std::function<void()> ring) : ring_(std::move(ring)) {}
+
+  // Thread-safe: the event queue takes the request over.
+  void RingLater() { QCoreApplication::postEvent(this, new QEvent(RingEvent)); }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != RingEvent) return QObject::event(event);
+    ring_();
+    return true;
+  }
+
+ private:
+  static inline const auto RingEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+  std::function<void()> ring_;
+};
+
+void QtSystem::DefaultBell() {
+  QApplication::beep();
+}
+
+QtSystem::QtSystem(std::function<void()> ringBell)
+    : ringBell_(std::move(ringBell)),
+      ringer_(std::make_unique<BellRinger>(ringBell_)),
+      // A sound that was handed over and failed is reported on the sound
+      // thread; the bell rings on this one.
+      bell_(BellOptions(), [this] { ringer_->RingLater(); }) {
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   // The kernel may otherwise defer this thread's wake-ups by 50 us to batch
   // them; a game that times stimuli wants them on time.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
+
+QtSystem::~QtSystem() = default;
 
 void QtSystem::PumpEvents(uint32_t maxWaitMs) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -74,7 +120,8 @@ uint64_t QtSystem::GetMicroseconds() {
 }
 
 void QtSystem::MessageBeep() {
-  QApplication::beep();
+  // False: the desktop's sound is known not to play, so the bell rings now.
+  if (!bell_.Play()) ringBell_();
 }
 
 }  // namespace talvex

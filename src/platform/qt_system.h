@@ -1,15 +1,25 @@
 #pragma once
 
 #include <QTimer>
+#include <functional>
+#include <memory>
 
+#include "platform/desktop/event_sound.h"
 #include "platform/system.h"
 
 namespace talvex {
 
+class BellRinger;
+
 // System on Qt's event loop and the standard library's steady clock.
 class QtSystem final : public System {
  public:
-  QtSystem();
+  // ringBell stands in for the desktop's bell sound wherever that cannot
+  // play; by default it is the X bell.
+  explicit QtSystem(std::function<void()> ringBell = DefaultBell);
+  ~QtSystem() override;
+  QtSystem(const QtSystem&) = delete;
+  QtSystem& operator=(const QtSystem&) = delete;
 
   void Sleep(uint32_t ms) override;
   uint32_t GetTickCount() override;
@@ -23,6 +33,13 @@ class QtSystem final : public System {
   // Wakes a waiting pump shortly before its time is up; the pump polls the
   // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;
+  std::function<void()> ringBell_;
+  std::unique_ptr<BellRinger> ringer_;
+  // Declared last, so that its thread, which may post the bell to this
+  // thread, has stopped before anything else goes.
+  EventSound bell_;
+
+  static void DefaultBell();
 };
 
 }  // namespace talvex

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "platform/qt_system.h"
+
+namespace talvex {
+namespace {
+
+// Points the sound library at a sound server that is not there, for one test.
+class NoSoundServer {
+ public:
+  NoSoundServer() {
+    qputenv("CANBERRA_DRIVER", "pulse");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/talvex-test/native");
+  }
+  ~NoSoundServer() {
+    qunsetenv("CANBERRA_DRIVER");
+    qunsetenv("PULSE_SERVER");
+  }
+  NoSoundServer(const NoSoundServer&) = delete;
+  NoSoundServer& operator=(const NoSoundServer&) = delete;
+};
+
+// Every wrong key rings a bell, once: the first as soon as the sound thread
+// has found the server missing, and later ones at once.
+TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
+  const NoSoundServer noServer;
+  int bells = 0;
+  QtSystem sys([&] { ++bells; });
+  QElapsedTimer waited;
+  waited.start();
+  sys.MessageBeep();
+  EXPECT_LT(waited.elapsed(), 50) << "the beep must not wait for the server";
+  while (bells == 0 && waited.elapsed() < 3000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(bells, 1) << "the first beep falls back to the bell";
+
+  sys.MessageBeep();
+  EXPECT_EQ(bells, 2) << "once the server is known to be missing, the bell rings at once";
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(bells, 2) << "and only once";
+}
+
+}  // namespace
+}  // namespace talvex
