@@ -38,16 +38,18 @@ fi
 
 # shellcheck source-path=SCRIPTDIR source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/sound_server.sh
+source "$(dirname "$0")/../../scripts/lib/sound_server.sh"
 
-readonly RATE=48000 BYTES_PER_SECOND=96000  # what the recorder writes: mono, 16 bits
-pulse_pid='' recorder_pid='' bell_watch_pid=''
+readonly RATE=$SINK_RATE BYTES_PER_SECOND=$((SINK_RATE * 2))  # what the recorder writes: mono, 16 bits
+recorder_pid='' bell_watch_pid=''
 mark_pos=0 mark_bells=0 mark_ns=0 threshold=''
 
-# Ends the recorder, the bell watcher and the server before the session's own
-# end waits for every child and removes $work, which holds their files.
+# Ends the recorder and the bell watcher before the session's own end waits
+# for every child and removes $work, which holds their files.
 stop_sound_tools() {
   local pid
-  for pid in "$recorder_pid" "$bell_watch_pid" "$pulse_pid"; do
+  for pid in "$recorder_pid" "$bell_watch_pid"; do
     [[ -n "$pid" ]] || continue
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -62,30 +64,6 @@ show_logs() {
   return 0
 }
 on_fail show_logs
-
-# The server's runtime folder is the session's ($XDG_RUNTIME_DIR=$work), its
-# home a folder of its own: nothing of the machine's user is read or written.
-# As root, PulseAudio only warns unless told --system; the session bus is
-# pointed at nothing so that it neither finds the machine's nor starts one,
-# and DISPLAY is hidden from it for the same reason.
-start_sound_server() {
-  mkdir -p "$work/pulse-home" "$work/pulse"
-  chmod 700 "$work/pulse"
-  env -u DISPLAY -u PULSE_SERVER HOME="$work/pulse-home" XDG_CONFIG_HOME="$work/pulse-home/config" \
-    XDG_RUNTIME_DIR="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-    pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
-    --realtime=no --high-priority=no --log-target=stderr \
-    -L "module-null-sink sink_name=talvex_test rate=$RATE" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" \
-    >"$work/pulse.log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$pulse_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "the sound server did not start: $(tail -n 3 "$work/pulse.log")"
-}
 
 recorded_bytes() { if [[ -f "$work/rec.raw" ]]; then stat -c %s "$work/rec.raw"; else echo 0; fi; }
 
@@ -246,7 +224,6 @@ if [[ "$test_case" == no_server ]]; then
   start_talvex "unix:$work/no-server/native"
 else
   start_sound_server
-  export PULSE_SERVER="unix:$work/pulse/native" PULSE_COOKIE="$work/pulse-cookie"
   start_recorder
   start_talvex "$PULSE_SERVER"
   measure_noise_floor
