@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRawFont>
+#include <QtEndian>
+#include <cmath>
+
 #include "board/board.h"
 #include "board/geometry.h"
 #include "board/texts.h"
@@ -108,6 +113,111 @@ TEST(BoardTest, PromptAndResultLineAreCentred) {
     EXPECT_TRUE(box.contains(ink)) << line.Text.toStdString();
     EXPECT_LE(std::abs((ink.left() - 0) - (BoardWidth - 1 - ink.right())), 6)
         << line.Text.toStdString();
+  }
+}
+
+// The embedded face measured straight from its file, apart from the canvas:
+// em = points at 96 pixels per inch; the height is the OS/2 table's Windows
+// ascent plus descent, each scaled and rounded; the width is the sum of the
+// design advances, each rounded.
+class IndependentMetrics {
+ public:
+  IndependentMetrics() {
+    QFile file(":/fonts/tahoma.ttf");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    data_ = file.readAll();
+  }
+
+  static int Em(int points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+
+  int Width(const QString& text, int points) const {
+    const QRawFont font(data_, Em(points));
+    int width = 0;
+    for (const QPointF& advance : font.advancesForGlyphIndexes(font.glyphIndexesForString(text),
+                                                               QRawFont::UseDesignMetrics)) {
+      width += static_cast<int>(std::lround(advance.x()));
+    }
+    return width;
+  }
+
+  int Height(int points) const {
+    const QRawFont font(data_, Em(points));
+    const QByteArray os2 = font.fontTable("OS/2");
+    const auto* bytes = reinterpret_cast<const uchar*>(os2.constData());
+    const auto scaled = [&](int units) {
+      return static_cast<int>(
+          std::lround(units * static_cast<double>(Em(points)) / font.unitsPerEm()));
+    };
+    return scaled(qFromBigEndian<quint16>(bytes + 74)) +
+           scaled(qFromBigEndian<quint16>(bytes + 76));
+  }
+
+ private:
+  QByteArray data_;
+};
+
+// Every text of every screen stands where the layout puts it, to the pixel:
+// the screen's pixels in the text's box equal those of the same text drawn
+// alone at the position the layout's formula gives.
+TEST(BoardTest, EveryTextStandsExactlyWhereTheLayoutPutsIt) {
+  const IndependentMetrics metrics;
+  const QImage start = Rendered([](Canvas& c) { DrawStartScreen(c); });
+  const QImage play = Rendered([](Canvas& c) { DrawPlayBoard(c); });
+  const QImage result = Rendered([](Canvas& c) { DrawResultScreen(c, 17); });
+  const QImage digit = Rendered([](Canvas& c) {
+    c.SetFontSize(72);
+    DrawDigit(c, {1, 2, 4});
+  });
+  enum Anchor { CentredAcross, Left, EndsAtGrid, EndsAtBoard, InCell };
+  struct Placed {
+    const char* Where;
+    const QImage& Screen;
+    QString Text;
+    int Points;
+    Anchor Horizontal;
+    int Y;  // -1: centred in the grid area, -2: centred in cell row 2
+  };
+  const int footer = 472 - 20;
+  const Placed texts[] = {
+      {"start prompt", start, StartPrompt(), 20, CentredAcross, -1},
+      {"arrow-key hint", start, ArrowKeyHint(), 10, CentredAcross, 0},
+      {"credit line", start, CreditLine(), 12, Left, footer},
+      {"web address", start, WebAddress(), 12, EndsAtGrid, footer},
+      {"result line", result, ResultLine(17), 16, CentredAcross, 0},
+      {"result prompt", result, StartPrompt(), 20, CentredAcross, -1},
+      {"result credit line", result, CreditLine(), 12, Left, footer},
+      {"result web address", result, WebAddress(), 12, EndsAtGrid, footer},
+      {"position hint", play, PositionKeyHint(), 12, Left, footer},
+      {"number hint", play, NumberKeyHint(), 12, EndsAtBoard, footer},
+      {"digit in cell (1, 2)", digit, "4", 72, InCell, -2},
+  };
+  for (const Placed& t : texts) {
+    const int w = metrics.Width(t.Text, t.Points);
+    const int h = metrics.Height(t.Points);
+    int x = 0;
+    switch (t.Horizontal) {
+      case CentredAcross:
+        x = (452 - w) / 2;
+        break;
+      case Left:
+        x = 0;
+        break;
+      case EndsAtGrid:
+      case EndsAtBoard:
+        x = 452 - w;
+        break;
+      case InCell:
+        x = (150 - w) / 2 + 151 * 1;
+        break;
+    }
+    const int y = t.Y == -1 ? (452 - h) / 2 : t.Y == -2 ? (150 - h) / 2 + 151 * 2 : t.Y;
+    const QImage alone = Rendered([&](Canvas& c) {
+      c.SetFontSize(t.Points);
+      c.TextOut(x, y, t.Text);
+    });
+    const QRect box(x, y, w, h);
+    EXPECT_EQ(t.Screen.copy(box), alone.copy(box)) << t.Where << " at " << x << "," << y;
+    EXPECT_FALSE(InkBounds(alone, box).isEmpty()) << t.Where << " draws nothing";
   }
 }
 

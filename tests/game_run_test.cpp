@@ -253,6 +253,75 @@ TEST_F(GameTest, CloseDuringAGameWaitsForItsResultThenNothingMoreIsHandled) {
   EXPECT_EQ(sys.Beeps(), 0);
 }
 
+// What the window shows at each pump of a scripted game with Backshift 2:
+// warm-up 1 is (0, 0) showing 0, warm-up 2 is (1, 0) showing 1, trial 1 is
+// (2, 2) showing 5 and passes by silence, trial 2 repeats warm-up 2 and fails.
+// The play board is never shown alone: no pump lies between it and the first
+// digit.
+TEST_F(GameTest, TheBoardThroughAWholeGame) {
+  struct Shown {
+    uint64_t At;
+    QImage Board;
+  };
+  std::vector<Shown> pumps;
+  sys.SetPumpObserver([&] { pumps.push_back({sys.Now(), form->Board().Image()}); });
+  ScriptWarmUp(2);
+  rng.Push({1, 2, 2, 5, 3});
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+
+  const QImage play = Rendered([](Canvas& c) { DrawPlayBoard(c); });
+  const auto withDigit = [](const TStimulus& stimulus) {
+    return Rendered([&](Canvas& c) {
+      DrawPlayBoard(c);
+      c.SetFontSize(72);
+      DrawDigit(c, stimulus);
+    });
+  };
+  const QImage result = Rendered([](Canvas& c) { DrawResultScreen(c, 1); });
+  enum Which { First, Last };
+  struct Row {
+    const char* What;
+    uint64_t At;
+    Which Pump;  // the first or the last pump at that time
+    QImage Expected;
+  };
+  const Row rows[] = {
+      {"warm-up digit 1", 0, First, withDigit({0, 0, 0})},
+      {"its cell blank", 2000, Last, play},
+      {"warm-up digit 2", 2500, First, withDigit({1, 0, 1})},
+      {"its cell blank", 4500, Last, play},
+      {"trial 1 as its answer window opens", 5000, First, withDigit({2, 2, 5})},
+      {"trial 1 as its answer window closes", 7000, First, withDigit({2, 2, 5})},
+      {"trial 1 blank in its pause", 7000, Last, play},
+      {"trial 2", 7500, First, withDigit({1, 0, 1})},
+      {"trial 2 blank in its pause", 9500, Last, play},
+  };
+  for (const Row& row : rows) {
+    std::vector<const Shown*> at;
+    for (const Shown& shown : pumps) {
+      if (shown.At == row.At) at.push_back(&shown);
+    }
+    ASSERT_FALSE(at.empty()) << row.What << ": no pump at " << row.At << " ms";
+    const Shown& shown = row.Pump == First ? *at.front() : *at.back();
+    EXPECT_EQ(shown.Board, row.Expected) << row.What << " at " << row.At << " ms";
+  }
+  EXPECT_EQ(form->Board().Image(), result) << "the result screen after the last pause";
+  EXPECT_EQ(sys.Now(), 10000u);
+  EXPECT_EQ(pumps.back().At, 9500u) << "no pump after the failing trial's pause";
+}
+
+TEST_F(GameTest, TheGeneratorIsSeededOnceWhenTheWindowIsCreated) {
+  EXPECT_EQ(rng.RandomizeCalls(), 1);
+  for (int game = 0; game < 3; ++game) {
+    rng.Push({0, 0, 0, 0, 0, 0, 3});
+    sys.ClickAt(sys.Now());
+    sys.RunEventLoop();
+  }
+  EXPECT_TRUE(ShowsResult(0));
+  EXPECT_EQ(rng.RandomizeCalls(), 1) << "later games draw on from the same sequence";
+}
+
 TEST_F(GameTest, CloseBetweenGamesClosesAtOnce) {
   sys.CloseAt(0);
   sys.RunEventLoop([&] { return form->Closed(); });

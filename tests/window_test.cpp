@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 
+#include "board/board.h"
 #include "game/backshift_keys.h"
 #include "main/key_mapping.h"
 #include "main/main_window.h"
 #include "main/title.h"
+#include "support/pixels.h"
 #include "support/scripted_rng.h"
 #include "support/sim_system.h"
 
@@ -38,6 +42,7 @@ TEST_F(WindowTest, CreationSeedsOnceTitlesAndDrawsTheStartScreen) {
   EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the user cannot resize it";
   EXPECT_EQ(form.gameimg().geometry(), QRect(0, 0, 452, 472));
   EXPECT_EQ(form.gameimg().focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.Board().Image(), sim::Rendered([](Canvas& c) { DrawStartScreen(c); }));
 }
 
 TEST_F(WindowTest, ArrowKeysStepBackshiftAndTheTitleFollows) {
@@ -58,6 +63,69 @@ TEST_F(WindowTest, TabAndShiftTabReachNeitherHandler) {
   QTest::keyClick(&form, Qt::Key_Return);
   QTest::keyClick(&form, Qt::Key_F);
   EXPECT_EQ(sys.Beeps(), 2) << "other keys that type a character beep while idle";
+}
+
+struct KeyCase {
+  const char* Name;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  QString Text;    // what Qt on X11 reports
+  int Characters;  // how many reach the character handler
+  friend void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TypedKeyTest : public WindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Real key events, as the window gets them: only what a text field of the
+// desktop would type reaches the character handler, which beeps for each
+// character while no game runs.
+TEST_P(TypedKeyTest, ReachesTheCharacterHandlerOnlyIfTyped) {
+  const KeyCase& c = GetParam();
+  QKeyEvent press(QEvent::KeyPress, c.Key, c.Modifiers, c.Text);
+  QApplication::sendEvent(&form, &press);
+  EXPECT_EQ(sys.Beeps(), c.Characters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedKeyTest,
+    ::testing::Values(
+        KeyCase{"Letter", Qt::Key_X, Qt::NoModifier, "x", 1},
+        KeyCase{"ShiftedLetter", Qt::Key_F, Qt::ShiftModifier, "F", 1},
+        KeyCase{"Umlaut", Qt::Key_Adiaeresis, Qt::NoModifier, QString::fromUtf8("ä"), 1},
+        KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, " ", 1},
+        KeyCase{"KeypadDigit", Qt::Key_7, Qt::KeypadModifier, "7", 1},
+        KeyCase{"Enter", Qt::Key_Return, Qt::NoModifier, "\r", 1},
+        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, "\r", 1},
+        KeyCase{"Backspace", Qt::Key_Backspace, Qt::NoModifier, "\b", 1},
+        KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", 1},
+        KeyCase{"CtrlLetter", Qt::Key_A, Qt::ControlModifier, "\x01", 1},
+        KeyCase{"CtrlAltThirdLevel", Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, "@", 1},
+        KeyCase{"OutsideTheBasicPlane", Qt::Key_unknown, Qt::NoModifier,
+                QString::fromUtf8("\U0001F600"), 1},
+        KeyCase{"Delete", Qt::Key_Delete, Qt::NoModifier, "\x7f", 0},
+        KeyCase{"KeypadDelete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", 0},
+        KeyCase{"AltLetter", Qt::Key_F, Qt::AltModifier, "f", 0},
+        KeyCase{"CtrlDigit", Qt::Key_1, Qt::ControlModifier, "1", 0},
+        KeyCase{"Up", Qt::Key_Up, Qt::NoModifier, "", 0},
+        KeyCase{"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", 0},
+        KeyCase{"ShiftTab", Qt::Key_Backtab, Qt::ShiftModifier, "\t", 0},
+        KeyCase{"Shift", Qt::Key_Shift, Qt::ShiftModifier, "", 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Press, release, double-click, release: the board's one click.
+TEST_F(WindowTest, TheSecondPressOfADoubleClickIsNoClick) {
+  int clicks = 0;
+  form.gameimg().SetClickHandler([&] { ++clicks; });
+  const QPointF at(100, 100);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, form.gameimg().mapToGlobal(at), Qt::LeftButton, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&form.gameimg(), &event);
+  }
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(BackshiftKeysTest, UpStopsWhereBackshiftPlusOneWouldOverflow) {
@@ -83,6 +151,8 @@ TEST(KeyMappingTest, TypedTextBecomesWindows1252Bytes) {
   EXPECT_EQ(CharactersOf(QString::fromUtf8("ä€")),
             (std::vector<char>{static_cast<char>(0xE4), static_cast<char>(0x80)}));
   EXPECT_EQ(CharactersOf(QString::fromUtf8("Ω")), (std::vector<char>{'?'}));
+  EXPECT_EQ(CharactersOf(QString::fromUtf8("a\U0001F600\x1a")), (std::vector<char>{'a', '?', 0x1A}))
+      << "one character outside the basic plane is one '?'; Ctrl+Z stays itself";
 }
 
 TEST(TitleTest, NamesTheBackshift) {

@@ -14,13 +14,16 @@ inline constexpr int CellSize = 150;
 // One grid line lies between neighbouring cells.
 inline constexpr int CellPitch = 151;
 
-inline constexpr TRect CellRect(int col, int row) {
-  return {CellPitch * col, CellPitch * row, CellPitch * col + CellSize, CellPitch * row + CellSize};
+constexpr TRect CellRect(int col, int row) {
+  return {.Left = CellPitch * col,
+          .Top = CellPitch * row,
+          .Right = CellPitch * col + CellSize,
+          .Bottom = CellPitch * row + CellSize};
 }
 
 // Where a box of the given size starts when centred in extent; the division
 // truncates toward zero, as the layout is defined to.
-inline constexpr int Centred(int extent, int size) {
+constexpr int Centred(int extent, int size) {
   return (extent - size) / 2;
 }
 

@@ -45,7 +45,8 @@ void NewTrialStimulus(GameState& state, Rng& rng) {
 TExpectedAnswers ExpectedAnswers(const GameState& state) {
   const TStimulus& newest = state.History[0];
   const TStimulus& earlier = Compared(state);
-  return {newest.Col == earlier.Col && newest.Row == earlier.Row, newest.Digit == earlier.Digit};
+  return {.SamePosition = newest.Col == earlier.Col && newest.Row == earlier.Row,
+          .SameNumber = newest.Digit == earlier.Digit};
 }
 
 }  // namespace talvex

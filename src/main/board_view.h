@@ -19,6 +19,9 @@ class BoardView final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The second press of a double-click is a double-click, which the board
+  // does not handle: only the first press and release make a click.
+  void mouseDoubleClickEvent(QMouseEvent* /*event*/) override {}
 
  private:
   const Canvas& canvas_;

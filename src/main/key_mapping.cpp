@@ -1,27 +1,12 @@
 #include "main/key_mapping.h"
 
-#include <Qt>
-#include <algorithm>
-#include <array>
+#include <QList>
+#include <QStringEncoder>
 #include <utility>
 
 namespace talvex {
 
 namespace {
-
-// Windows-1252 has printable characters where Latin-1 has C1 controls.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char ToCp1252(char16_t unicode) {
-  if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) return static_cast<char>(unicode);
-  for (size_t i = 0; i < Cp1252High.size(); ++i) {
-    if (Cp1252High[i] != 0 && Cp1252High[i] == unicode) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
 
 constexpr std::pair<int, uint16_t> NamedKeys[] = {
     {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09},
@@ -50,10 +35,31 @@ std::optional<uint16_t> VirtualKeyOf(int qtKey) {
   return std::nullopt;
 }
 
+QString TypedText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  // Delete edits, it types nothing; X11 still reports it as "\x7f".
+  if (qtKey == Qt::Key_Delete) return {};
+  const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+  const bool alt = modifiers.testFlag(Qt::AltModifier);
+  // Alt+key is a shortcut for the menus and the desktop; a text field types
+  // nothing for it. Ctrl+Alt is how some layouts type their third level.
+  if (alt && !ctrl) return {};
+  // With Ctrl a key types only a control character (Ctrl+A is 0x01); Ctrl+1
+  // and the like type nothing.
+  if (ctrl && !alt && !text.isEmpty() && text.front().unicode() >= 0x20) return {};
+  return text;
+}
+
 std::vector<char> CharactersOf(const QString& text) {
-  std::vector<char> characters(static_cast<size_t>(text.size()));
-  std::transform(text.begin(), text.end(), characters.begin(),
-                 [](QChar c) { return ToCp1252(c.unicode()); });
+  // Qt's ICU converter knows the code page and marks a character the code
+  // page lacks as an error, which is shown as '?'. An encoder per character,
+  // since the ICU converter's error stays set across a reset.
+  std::vector<char> characters;
+  for (const char32_t codePoint : text.toUcs4()) {
+    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Stateless);
+    const QByteArray encoded = encoder.encode(QString::fromUcs4(&codePoint, 1));
+    const bool representable = !encoder.hasError() && encoded.size() == 1;
+    characters.push_back(representable ? encoded.front() : '?');
+  }
   return characters;
 }
 

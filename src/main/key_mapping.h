@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,8 +13,14 @@ namespace talvex {
 // a code give nullopt and reach no handler.
 std::optional<uint16_t> VirtualKeyOf(int qtKey);
 
-// The single-byte characters (Windows-1252) of what a key press typed; a
-// character the code page lacks becomes '?'.
+// What a key press types, as a text field of the desktop takes it: the
+// event's text, less what editing keys and shortcuts report without typing
+// anything. Enter, Backspace, Esc and Ctrl+letter type their control
+// characters.
+QString TypedText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// The single-byte characters (Windows-1252) of typed text, one per character;
+// a character the code page lacks becomes '?'.
 std::vector<char> CharactersOf(const QString& text);
 
 }  // namespace talvex

@@ -21,7 +21,7 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
       sys_(sys),
       rng_(rng),
       board_(BoardWidth, BoardHeight, devicePixelRatio),
-      services_{sys, rng, board_},
+      services_{.Sys = sys, .Random = rng, .Board = board_},
       gameimg_(new BoardView(board_, this)) {
   setObjectName(QStringLiteral("Form1"));
   setFixedSize(BoardWidth, BoardHeight);
@@ -81,7 +81,8 @@ void TForm1::CloseRequest() {
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
   if (const auto code = VirtualKeyOf(event->key())) FormKeyDown(*code);
-  for (const char character : CharactersOf(event->text())) FormKeyPress(character);
+  const QString typed = TypedText(event->key(), event->modifiers(), event->text());
+  for (const char character : CharactersOf(typed)) FormKeyPress(character);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -47,9 +47,17 @@ void Canvas::MoveTo(int x, int y) {
 
 void Canvas::LineTo(int x, int y) {
   if (y == penY_ && x != penX_) {
-    FillWith(ToQRect({std::min(penX_, x + 1), y, std::max(penX_ + 1, x), y + 1}), clBlack);
+    FillWith(ToQRect({.Left = std::min(penX_, x + 1),
+                      .Top = y,
+                      .Right = std::max(penX_ + 1, x),
+                      .Bottom = y + 1}),
+             clBlack);
   } else if (x == penX_ && y != penY_) {
-    FillWith(ToQRect({x, std::min(penY_, y + 1), x + 1, std::max(penY_ + 1, y)}), clBlack);
+    FillWith(ToQRect({.Left = x,
+                      .Top = std::min(penY_, y + 1),
+                      .Right = x + 1,
+                      .Bottom = std::max(penY_ + 1, y)}),
+             clBlack);
   } else if (x != penX_) {
     QPainter painter(&image_);
     painter.setPen(QPen(ToQColor(clBlack), 1));

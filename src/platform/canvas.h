@@ -44,7 +44,7 @@ class Canvas {
   int Width() const { return width_; }
   int Height() const { return height_; }
   const QImage& Image() const { return image_; }
-  TRect ClipRect() const { return {0, 0, width_, height_}; }
+  TRect ClipRect() const { return {.Left = 0, .Top = 0, .Right = width_, .Bottom = height_}; }
 
   void SetFontName(const QString& name) { fontName_ = name; }
   void SetFontSize(int points) { fontSize_ = points; }

@@ -13,6 +13,9 @@ source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 on_fail 'tail -80 "$work/valgrind.log"'
 
 start_xvfb
+# There is no desktop portal to ask here; Qt 6.8's query for one, left
+# unanswered without a session bus, would leak its watcher at exit.
+export QT_NO_XDG_DESKTOP_PORTAL=1
 start_program 120 valgrind --tool=memcheck --leak-check=full \
   --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
   --error-exitcode=99 --suppressions="$suppressions" --gen-suppressions=all --num-callers=30 \

@@ -38,10 +38,13 @@ bool SimSystem::DeliverDue() {
 }
 
 void SimSystem::PumpEvents(uint32_t maxWaitMs) {
-  if (DeliverDue() || maxWaitMs == 0) return;
-  const uint64_t deadline = now_ + maxWaitMs;
-  now_ = queue_.empty() ? deadline : std::min(deadline, std::max(now_, queue_.begin()->first));
-  DeliverDue();
+  if (pumpObserver_) pumpObserver_();
+  if (!DeliverDue() && maxWaitMs > 0) {
+    const uint64_t deadline = now_ + maxWaitMs;
+    now_ = queue_.empty() ? deadline : std::min(deadline, std::max(now_, queue_.begin()->first));
+    DeliverDue();
+  }
+  if (pumpObserver_) pumpObserver_();
 }
 
 void SimSystem::RunEventLoop(const std::function<bool()>& stop) {

@@ -28,6 +28,9 @@ class SimSystem final : public System {
   void CloseAt(uint64_t at);
   // Runs a callback when the pump reaches it, as a test's view of that moment.
   void ProbeAt(uint64_t at, std::function<void()> probe);
+  // Runs a callback as every pump begins and as it ends: the moments at
+  // which the window shows what was drawn.
+  void SetPumpObserver(std::function<void()> observer) { pumpObserver_ = std::move(observer); }
 
   // Stands in for the application's event loop: pumps, waiting, until the
   // queue is empty or stop() says so.
@@ -52,6 +55,7 @@ class SimSystem final : public System {
   uint64_t now_ = 0;
   int beeps_ = 0;
   InputHandlers* handlers_ = nullptr;
+  std::function<void()> pumpObserver_;
   // Ordered by time; events at the same time keep the order they were scripted in.
   std::multimap<uint64_t, std::function<void()>> queue_;
 };

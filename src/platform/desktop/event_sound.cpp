@@ -158,7 +158,10 @@ void SetIfGiven(ca_proplist* list, const char* key, const std::string& value) {
 }  // namespace
 
 std::optional<XSettingsSoundValues> ParseXSettings(std::span<const uint8_t> data) {
-  enum : uint32_t { Integer = 0, String = 1, Color = 2 };
+  // The types of XSETTINGS values.
+  constexpr uint32_t Integer = 0;
+  constexpr uint32_t String = 1;
+  constexpr uint32_t Color = 2;
   if (data.empty()) return std::nullopt;
   ByteReader reader(data, data[0] != 0);  // byte 0 is the byte order: 0 LSB first, 1 MSB first
   if (!reader.Skip(4) || !reader.Read(4)) return std::nullopt;  // order, padding, serial
