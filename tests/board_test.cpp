@@ -221,6 +221,79 @@ TEST(BoardTest, EveryTextStandsExactlyWhereTheLayoutPutsIt) {
   }
 }
 
+// The black runs along one row (or column) of the image, as [start, end).
+std::vector<std::pair<int, int>> BlackRuns(const QImage& image, int fixed, int from, int to,
+                                           bool alongRow) {
+  std::vector<std::pair<int, int>> runs;
+  for (int i = from; i < to; ++i) {
+    const bool black = (alongRow ? image.pixel(i, fixed) : image.pixel(fixed, i)) == Black;
+    if (!black) continue;
+    if (!runs.empty() && runs.back().second == i) {
+      ++runs.back().second;
+    } else {
+      runs.emplace_back(i, i + 1);
+    }
+  }
+  return runs;
+}
+
+class FractionalScaleTest : public ::testing::TestWithParam<double> {};
+
+// At the scales laptops run at, the grid's four lines are alike, the cells
+// even, a cleared cell clean and the footer's texts where they belong.
+TEST_P(FractionalScaleTest, TheGridStaysEvenAndTheFooterInPlace) {
+  const double ratio = GetParam();
+  Canvas board(BoardWidth, BoardHeight, ratio, GridHairlines());
+  DrawPlayBoard(board);
+  const QImage play = board.Image();
+  const int lineWidth = std::max(1, static_cast<int>(std::lround(ratio)));
+  const int gridEnd = board.DeviceRect(QRect(0, GridSize, 1, 1)).top();
+  const int across = static_cast<int>(75 * ratio);  // inside the first row and column of cells
+
+  for (const bool alongRow : {true, false}) {
+    const int extent = alongRow ? play.width() : gridEnd;
+    const auto lines = BlackRuns(play, across, 0, extent, alongRow);
+    ASSERT_EQ(lines.size(), 2u) << (alongRow ? "vertical" : "horizontal") << " lines at " << ratio;
+    for (const auto& [start, end] : lines) EXPECT_EQ(end - start, lineWidth) << "at " << ratio;
+    const int cells[] = {lines[0].first, lines[1].first - lines[0].second,
+                         extent - lines[1].second};
+    EXPECT_LE(*std::max_element(std::begin(cells), std::end(cells)) -
+                  *std::min_element(std::begin(cells), std::end(cells)),
+              1)
+        << cells[0] << ", " << cells[1] << ", " << cells[2] << " device pixels at " << ratio;
+  }
+  EXPECT_TRUE(BlackRuns(play, gridEnd, 0, play.width(), true).empty() ||
+              InkBounds(play, QRect(0, gridEnd, play.width(), 1)).width() < play.width() / 2)
+      << "no grid line reaches the footer";
+
+  board.SetFontSize(DigitFontSize);
+  for (int cell = 0; cell < 9; ++cell) {
+    board.SetBrushColor(0x808080);  // a grey box shows whether the clear covers it
+    DrawDigit(board, {cell % 3, cell / 3, 8});
+    board.SetBrushColor(clWhite);
+    ClearCell(board, {cell % 3, cell / 3, 8});
+  }
+  EXPECT_EQ(board.Image(), play) << "a cleared cell leaves no trace, and the lines stay, at "
+                                 << ratio;
+
+  // Each footer text's ink keeps its distance from the board's edges, scaled.
+  const QImage unscaled = Rendered([](Canvas& c) { DrawPlayBoard(c); });
+  const QRect leftOne = InkBounds(unscaled, QRect(0, GridSize, 200, FooterHeight));
+  const QRect rightOne = InkBounds(unscaled, QRect(252, GridSize, 200, FooterHeight));
+  const QRect footer(0, gridEnd, play.width(), play.height() - gridEnd);
+  const QRect left = InkBounds(play, footer.adjusted(0, 0, -play.width() / 2, 0));
+  const QRect right = InkBounds(play, footer.adjusted(play.width() / 2, 0, 0, 0));
+  const auto near = [&](double scaled, int got) { return std::abs(scaled - got) <= 2; };
+  EXPECT_TRUE(near(leftOne.left() * ratio, left.left())) << left.left() << " at " << ratio;
+  EXPECT_TRUE(near((BoardWidth - 1 - rightOne.right()) * ratio, play.width() - 1 - right.right()))
+      << right.right() << " at " << ratio;
+  EXPECT_TRUE(near((leftOne.top() - GridSize) * ratio, left.top() - gridEnd))
+      << left.top() << " at " << ratio;
+}
+
+INSTANTIATE_TEST_SUITE_P(LaptopScales, FractionalScaleTest,
+                         ::testing::Values(1.25, 1.5, 1.75, 2.0, 2.5, 3.0));
+
 TEST(BoardTest, StartAndResultScreensShareThePromptAndFooterButNotTheTopLine) {
   const QImage start = Rendered([](Canvas& c) { DrawStartScreen(c); });
   const QImage result = Rendered([](Canvas& c) { DrawResultScreen(c, 0); });

@@ -21,6 +21,13 @@ constexpr TRect CellRect(int col, int row) {
           .Bottom = CellPitch * row + CellSize};
 }
 
+// The grid's lines, one logical pixel wide between the cells, so that a
+// canvas of any device pixel ratio draws them all alike.
+inline Hairlines GridHairlines() {
+  const std::vector<int> lines{CellPitch - 1, 2 * CellPitch - 1};
+  return {.Columns = lines, .Rows = lines};
+}
+
 // Where a box of the given size starts when centred in extent; the division
 // truncates toward zero, as the layout is defined to.
 constexpr int Centred(int extent, int size) {

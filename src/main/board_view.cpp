@@ -14,11 +14,12 @@ BoardView::BoardView(const Canvas& canvas, QWidget* parent) : QWidget(parent), c
 
 void BoardView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const QRect area = event->rect();
-  const qreal ratio = canvas_.Image().devicePixelRatio();
-  const QRectF source(area.x() * ratio, area.y() * ratio, area.width() * ratio,
-                      area.height() * ratio);
-  painter.drawImage(QRectF(area), canvas_.Image(), source);
+  // The bitmap's device pixels go one to one onto the screen's.
+  const QRect source = canvas_.DeviceRect(event->rect());
+  const qreal ratio = canvas_.DevicePixelRatio();
+  const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
+                      source.height() / ratio);
+  painter.drawImage(target, canvas_.Image(), source);
 }
 
 void BoardView::mousePressEvent(QMouseEvent* event) {

@@ -20,7 +20,7 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       sys_(sys),
       rng_(rng),
-      board_(BoardWidth, BoardHeight, devicePixelRatio),
+      board_(BoardWidth, BoardHeight, devicePixelRatio, GridHairlines()),
       services_{.Sys = sys, .Random = rng, .Board = board_},
       gameimg_(new BoardView(board_, this)) {
   setObjectName(QStringLiteral("Form1"));

@@ -13,16 +13,68 @@ QColor ToQColor(TColor color) {
   return QColor::fromRgb(static_cast<QRgb>(color) | 0xFF000000u);
 }
 
+int Rounded(qreal value) {
+  return static_cast<int>(std::lround(value));
+}
+
+// The device position of every logical edge from 0 to size. A hairline at p
+// spans round(p * ratio) and the round(ratio) device pixels after it; between
+// hairlines the edges are spread evenly, so that a ratio of 1 maps every
+// edge onto itself.
+std::vector<int> DeviceEdges(int size, qreal ratio, std::vector<int> hairlines) {
+  const int lineWidth = std::max(1, Rounded(ratio));
+  std::vector<std::pair<int, int>> anchors{{0, 0}};
+  std::sort(hairlines.begin(), hairlines.end());
+  for (const int p : hairlines) {
+    if (p <= anchors.back().first || p + 1 >= size) continue;
+    const int start = std::max(Rounded(p * ratio), anchors.back().second);
+    anchors.emplace_back(p, start);
+    anchors.emplace_back(p + 1, start + lineWidth);
+  }
+  anchors.emplace_back(size, std::max(static_cast<int>(std::ceil(size * ratio)),
+                                      anchors.back().second + (size - anchors.back().first)));
+  std::vector<int> edges(static_cast<size_t>(size) + 1);
+  for (size_t i = 0; i + 1 < anchors.size(); ++i) {
+    const auto [from, fromDevice] = anchors[i];
+    const auto [to, toDevice] = anchors[i + 1];
+    for (int x = from; x <= to; ++x) {
+      edges[static_cast<size_t>(x)] = fromDevice + Rounded(static_cast<qreal>(x - from) *
+                                                           (toDevice - fromDevice) / (to - from));
+    }
+  }
+  return edges;
+}
+
 }  // namespace
 
-Canvas::Canvas(int width, int height, qreal devicePixelRatio)
+Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& hairlines)
     : width_(width),
       height_(height),
-      image_(static_cast<int>(std::ceil(width * devicePixelRatio)),
-             static_cast<int>(std::ceil(height * devicePixelRatio)), QImage::Format_RGB32),
+      ratio_(devicePixelRatio),
+      deviceX_(DeviceEdges(width, devicePixelRatio, hairlines.Columns)),
+      deviceY_(DeviceEdges(height, devicePixelRatio, hairlines.Rows)),
+      image_(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32),
       fontName_(QLatin1String(EmbeddedFamily)) {
-  image_.setDevicePixelRatio(devicePixelRatio);
   image_.fill(ToQColor(clWhite));
+}
+
+int Canvas::DeviceX(int x) const {
+  if (x < 0) return Rounded(x * ratio_);
+  if (x > width_) return deviceX_.back() + Rounded((x - width_) * ratio_);
+  return deviceX_[static_cast<size_t>(x)];
+}
+
+int Canvas::DeviceY(int y) const {
+  if (y < 0) return Rounded(y * ratio_);
+  if (y > height_) return deviceY_.back() + Rounded((y - height_) * ratio_);
+  return deviceY_[static_cast<size_t>(y)];
+}
+
+QRect Canvas::DeviceRect(const QRect& logical) const {
+  if (logical.isEmpty()) return {};
+  return QRect(QPoint(DeviceX(logical.left()), DeviceY(logical.top())),
+               QPoint(DeviceX(logical.left() + logical.width()) - 1,
+                      DeviceY(logical.top() + logical.height()) - 1));
 }
 
 int Canvas::FontEmPixels() const {
@@ -30,9 +82,10 @@ int Canvas::FontEmPixels() const {
 }
 
 void Canvas::FillWith(const QRect& rect, TColor color) {
-  if (rect.isEmpty()) return;
+  const QRect device = DeviceRect(rect);
+  if (device.isEmpty()) return;
   QPainter painter(&image_);
-  painter.fillRect(rect, ToQColor(color));
+  painter.fillRect(device, ToQColor(color));
 }
 
 void Canvas::FillRect(const TRect& rect) {
@@ -60,6 +113,7 @@ void Canvas::LineTo(int x, int y) {
              clBlack);
   } else if (x != penX_) {
     QPainter painter(&image_);
+    painter.scale(ratio_, ratio_);
     painter.setPen(QPen(ToQColor(clBlack), 1));
     painter.drawLine(penX_, penY_, x, y);
   }
@@ -85,9 +139,12 @@ void Canvas::TextOut(int x, int y, const QString& text) {
   run.setGlyphIndexes(layout.Glyphs);
   run.setPositions(positions);
 
+  // The text's origin sits on a device pixel, as its box's corner does.
   QPainter painter(&image_);
+  painter.translate(DeviceX(x), DeviceY(y));
+  painter.scale(ratio_, ratio_);
   painter.setPen(ToQColor(fontColor_));
-  painter.drawGlyphRun(QPointF(x, y + ascent), run);
+  painter.drawGlyphRun(QPointF(0, ascent), run);
   // Ink may overhang the text's box by a pixel or two.
   const QRect ink = run.boundingRect().translated(x, y + ascent).toAlignedRect();
   Changed(box.united(ink));
@@ -103,7 +160,10 @@ int Canvas::TextHeight(const QString& /*text*/) const {
 }
 
 void Canvas::Changed(const QRect& area) const {
-  const QRect clipped = area.intersected(QRect(0, 0, width_, height_));
+  // At a fractional ratio a device pixel can stand over two logical ones.
+  const int margin = std::floor(ratio_) == ratio_ ? 0 : 1;
+  const QRect clipped =
+      area.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, width_, height_));
   if (changed_ && !clipped.isEmpty()) changed_(clipped);
 }
 

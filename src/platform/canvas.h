@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/font_face.h"
 
@@ -32,6 +33,15 @@ inline QRect ToQRect(const TRect& rect) {
 // with more pixels gets a bitmap with a device pixel ratio instead.
 inline constexpr int LogicalPixelsPerInch = 96;
 
+// The logical columns and rows that hold one-pixel lines. On a bitmap with a
+// fractional device pixel ratio each of them gets the same width,
+// round(ratio) device pixels, and the pixels between them share the rest,
+// so that lines look alike and no fill between them touches one.
+struct Hairlines {
+  std::vector<int> Columns;
+  std::vector<int> Rows;
+};
+
 // A drawing surface over a bitmap that keeps its font, brush and pen from one
 // drawing step to the next, as a desktop canvas does. Coordinates are logical
 // pixels; at a device pixel ratio of 1 they are the bitmap's own pixels. Text
@@ -39,11 +49,15 @@ inline constexpr int LogicalPixelsPerInch = 96;
 // for no other.
 class Canvas {
  public:
-  Canvas(int width, int height, qreal devicePixelRatio = 1.0);
+  Canvas(int width, int height, qreal devicePixelRatio = 1.0, const Hairlines& hairlines = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // The bitmap in device pixels.
   const QImage& Image() const { return image_; }
+  qreal DevicePixelRatio() const { return ratio_; }
+  // The device pixels that a logical rectangle covers.
+  QRect DeviceRect(const QRect& logical) const;
   TRect ClipRect() const { return {.Left = 0, .Top = 0, .Right = width_, .Bottom = height_}; }
 
   void SetFontName(const QString& name) { fontName_ = name; }
@@ -76,11 +90,17 @@ class Canvas {
   }
 
  private:
+  int DeviceX(int x) const;
+  int DeviceY(int y) const;
   void FillWith(const QRect& rect, TColor color);
   void Changed(const QRect& area) const;
 
   int width_;
   int height_;
+  qreal ratio_;
+  // Where each logical edge from 0 to the width (the height) lies in device pixels.
+  std::vector<int> deviceX_;
+  std::vector<int> deviceY_;
   QImage image_;
   QString fontName_;
   int fontSize_ = 8;
