@@ -130,3 +130,23 @@ differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 # pixel IMAGE X Y: the colour of one pixel, as ImageMagick names it.
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
+is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
+is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
+
+# Waits for the result screen and prints the number of trials it shows;
+# $TALVEX_RENDER_BOARD draws the screens to compare with.
+wait_for_result() {
+  local n
+  for n in $(seq 0 30); do "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"; done
+  for _ in $(seq 240); do
+    screenshot "$work/now.png"
+    for n in $(seq 0 30); do
+      if [[ "$(differing "$work/now.png" "$work/result-$n.png")" == 0 ]]; then
+        echo "$n"
+        return 0
+      fi
+    done
+    sleep 0.25
+  done
+  fail "no result screen within 60s"
+}

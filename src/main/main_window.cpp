@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QStyle>
 #include <algorithm>
 
 #include "board/board.h"
@@ -29,16 +28,20 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
   gameimg_->move(0, 0);
   gameimg_->SetClickHandler([this] { gameimgClick(); });
   board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
-  CentreOnPrimaryScreen();
 }
 
-void TForm1::CentreOnPrimaryScreen() {
+void TForm1::PlaceCentred(const QMargins& frame) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
-  const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), area);
-  // A window larger than the screen keeps its top-left corner on it.
-  move(std::max(centred.x(), area.x()), std::max(centred.y(), area.y()));
+  // Half the difference, truncated and never below 0. QStyle::alignedRect
+  // halves each size on its own, which is a pixel off where one is odd.
+  const QSize outer = size().grownBy(frame);
+  const int left = std::max(0, (area.width() - outer.width()) / 2);
+  const int top = std::max(0, (area.height() - outer.height()) / 2);
+  // The position given is the client area's: Qt asks the window manager for
+  // static gravity.
+  move(area.x() + left + frame.left(), area.y() + top + frame.top());
 }
 
 void TForm1::FormCreate() {

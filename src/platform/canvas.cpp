@@ -24,7 +24,7 @@ int Rounded(qreal value) {
 std::vector<int> DeviceEdges(int size, qreal ratio, std::vector<int> hairlines) {
   const int lineWidth = std::max(1, Rounded(ratio));
   std::vector<std::pair<int, int>> anchors{{0, 0}};
-  std::sort(hairlines.begin(), hairlines.end());
+  std::ranges::sort(hairlines);
   for (const int p : hairlines) {
     if (p <= anchors.back().first || p + 1 >= size) continue;
     const int start = std::max(Rounded(p * ratio), anchors.back().second);
@@ -72,9 +72,9 @@ int Canvas::DeviceY(int y) const {
 
 QRect Canvas::DeviceRect(const QRect& logical) const {
   if (logical.isEmpty()) return {};
-  return QRect(QPoint(DeviceX(logical.left()), DeviceY(logical.top())),
-               QPoint(DeviceX(logical.left() + logical.width()) - 1,
-                      DeviceY(logical.top() + logical.height()) - 1));
+  return {QPoint(DeviceX(logical.left()), DeviceY(logical.top())),
+          QPoint(DeviceX(logical.left() + logical.width()) - 1,
+                 DeviceY(logical.top() + logical.height()) - 1)};
 }
 
 int Canvas::FontEmPixels() const {

@@ -31,9 +31,11 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
 [[ "$(field Section)" == games ]] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" == "$maker <"* ]] || fail "Maintainer: $(field Maintainer)"
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins qt6-wayland \
+                  libcanberra0; do
   grep -q "$dependency" <<<"$(field Depends)" || fail "Depends lacks $dependency"
 done
+grep -q libcanberra-pulse <<<"$(field Recommends)" || fail "Recommends lacks libcanberra-pulse"
 grep -q 'Arbeitsgedächtnis' <<<"$(field Description)" || fail "no German description"
 grep -q 'working memory' <<<"$(field Description)" || fail "no English description"
 

@@ -4,26 +4,6 @@
 set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 
-is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
-is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
-
-# Waits for the result screen and prints the number of trials it shows.
-wait_for_result() {
-  local n
-  for n in $(seq 0 30); do "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"; done
-  for _ in $(seq 240); do
-    screenshot "$work/now.png"
-    for n in $(seq 0 30); do
-      if [[ "$(differing "$work/now.png" "$work/result-$n.png")" == 0 ]]; then
-        echo "$n"
-        return 0
-      fi
-    done
-    sleep 0.25
-  done
-  fail "no result screen within 60s"
-}
-
 keys Down; expect_title "Talvex (Dual-1-Back)"
 xdotool click 1
 sleep 0.5
