@@ -5,6 +5,14 @@
 namespace talvex {
 namespace {
 
+SessionEnvironment Session(const char* qtPlatform, const char* waylandDisplay,
+                           const char* sessionType, const char* x11Display) {
+  return {.QtPlatform = qtPlatform,
+          .WaylandDisplay = waylandDisplay,
+          .SessionType = sessionType,
+          .X11Display = x11Display};
+}
+
 struct SessionCase {
   const char* Name;
   SessionEnvironment Session;
@@ -21,20 +29,15 @@ TEST_P(PlatformChoiceTest, RunsOnXWaylandWhereItCanAndTheUserHasNotChosen) {
 INSTANTIATE_TEST_SUITE_P(
     Sessions, PlatformChoiceTest,
     ::testing::Values(
-        SessionCase{"X11", {.X11Display = ":0"}, ""},
-        SessionCase{
-            "WaylandWithXWayland", {.WaylandDisplay = "wayland-0", .X11Display = ":0"}, "xcb"},
-        SessionCase{
-            "WaylandSessionTypeOnly", {.SessionType = "wayland", .X11Display = ":1"}, "xcb"},
-        SessionCase{"WaylandWithoutXWayland", {.WaylandDisplay = "wayland-0"}, ""},
-        SessionCase{"UserChoseWayland",
-                    {.QtPlatform = "wayland", .WaylandDisplay = "wayland-0", .X11Display = ":0"},
-                    ""},
-        SessionCase{"UserChoseOffscreen",
-                    {.QtPlatform = "offscreen", .SessionType = "wayland", .X11Display = ":0"},
-                    ""},
-        SessionCase{"X11SessionType", {.SessionType = "x11", .X11Display = ":0"}, ""},
-        SessionCase{"NoDisplayAtAll", {}, ""}),
+        // QT_QPA_PLATFORM, WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY
+        SessionCase{"X11", Session("", "", "", ":0"), ""},
+        SessionCase{"WaylandWithXWayland", Session("", "wayland-0", "", ":0"), "xcb"},
+        SessionCase{"WaylandSessionTypeOnly", Session("", "", "wayland", ":1"), "xcb"},
+        SessionCase{"WaylandWithoutXWayland", Session("", "wayland-0", "wayland", ""), ""},
+        SessionCase{"UserChoseWayland", Session("wayland", "wayland-0", "", ":0"), ""},
+        SessionCase{"UserChoseOffscreen", Session("offscreen", "", "wayland", ":0"), ""},
+        SessionCase{"X11SessionType", Session("", "", "x11", ":0"), ""},
+        SessionCase{"NoDisplayAtAll", Session("", "", "", ""), ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -65,10 +65,16 @@ start_xvfb() {
 # wait_for_window SECONDS: waits for the program's window and sets $window.
 wait_for_window() {
   local seconds=$1
+  local candidate
   window=''
   for _ in $(seq $((seconds * 20))); do
-    window=$(xdotool search --onlyvisible --name '^Talvex \(' 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && return 0
+    # By class and title: some window managers title their frames after the
+    # window they hold.
+    for candidate in $(xdotool search --onlyvisible --classname '^talvex$' 2>/dev/null); do
+      [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "Talvex ("* ]] || continue
+      window=$candidate
+      return 0
+    done
     sleep 0.05
   done
   return 1

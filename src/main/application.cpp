@@ -4,13 +4,11 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "build_info.h"
 #include "main/main_window.h"
-#include "platform/desktop/frame_extents.h"
 #include "platform/desktop/platform_choice.h"
 #include "platform/fontconfig_preload.h"
 #include "platform/qt_system.h"
@@ -19,30 +17,16 @@
 
 namespace talvex {
 
-namespace {
-
-// Long enough for a window manager to work out a frame, short enough not to
-// hold up the start where one takes the request but never answers.
-constexpr std::chrono::milliseconds FramePatience(200);
-
-// The frame the window manager will draw around the window; none where the
-// platform is not X11.
-QMargins WindowManagerFrame(WId window) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
-  return FrameExtentsBeforeMapping(qEnvironmentVariable("DISPLAY").toStdString(),
-                                   static_cast<uint32_t>(window), FramePatience);
-}
-
-}  // namespace
-
 int RunTalvex(const char* programPath) {
   FontconfigPreload fontconfig;
   // The program takes no command line: Qt sees only the program's path, and
   // the platform where the session calls for one.
   std::string platform = ChosenPlatform(ReadSessionEnvironment());
-  char platformOption[] = "-platform";
   std::vector<char*> arguments{const_cast<char*>(programPath)};
-  if (!platform.empty()) arguments.insert(arguments.end(), {platformOption, platform.data()});
+  if (!platform.empty()) {
+    static char platformOption[] = "-platform";
+    arguments.insert(arguments.end(), {platformOption, platform.data()});
+  }
   int argc = static_cast<int>(arguments.size());
   arguments.push_back(nullptr);
   QApplication app(argc, arguments.data());
@@ -63,8 +47,7 @@ int RunTalvex(const char* programPath) {
   int status = 0;
   {
     TForm1 Form1(sys, rng, ratio);
-    // Placed by its outer frame before it is shown, so that it never moves.
-    Form1.PlaceCentred(WindowManagerFrame(Form1.winId()));
+    Form1.PlaceCentred();
     // The window is shown before it is drawn, so that the display server maps
     // it while the fonts load and the start screen is drawn. No event is
     // handled in between, so nothing is painted before the start screen.

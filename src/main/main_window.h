@@ -19,9 +19,9 @@ class TForm1 final : public QWidget, public InputHandlers {
   TForm1(System& sys, Rng& rng, qreal devicePixelRatio = 1.0);
 
   void FormCreate();
-  // Centres the window's outer frame, the client area plus the given frame,
-  // on the primary screen, never above or left of it.
-  void PlaceCentred(const QMargins& frame);
+  // Centres the window on the primary screen, never above or left of it;
+  // done before it is shown.
+  void PlaceCentred();
   void UpdateTitle();
 
   void gameimgClick() override;
@@ -43,7 +43,6 @@ class TForm1 final : public QWidget, public InputHandlers {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-
   GameState state_;
   System& sys_;
   Rng& rng_;

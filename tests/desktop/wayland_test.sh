@@ -56,7 +56,8 @@ case "$test_case" in
     [[ "$(loaded_platform "$work/talvex.log")" == wayland-generic ||
        "$(loaded_platform "$work/talvex.log")" == wayland-egl ]] \
       || fail "runs on $(loaded_platform "$work/talvex.log"), not natively on Wayland"
-    grep -q 'xdg_toplevel@[0-9]*\.set_title("Talvex (Dual-2-Back)")' "$work/talvex.log" \
+    # libwayland names objects interface@id, or interface#id from 1.22 on.
+    grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Talvex (Dual-2-Back)")' "$work/talvex.log" \
       || fail "no window titled \"Talvex (Dual-2-Back)\""
     kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
     # A whole game in the real window there, then a close: nothing can type

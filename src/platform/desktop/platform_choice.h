@@ -6,10 +6,10 @@ namespace talvex {
 
 // What the session says about its display servers.
 struct SessionEnvironment {
-  std::string QtPlatform{};      // QT_QPA_PLATFORM: the user's own choice
-  std::string WaylandDisplay{};  // WAYLAND_DISPLAY
-  std::string SessionType{};     // XDG_SESSION_TYPE
-  std::string X11Display{};      // DISPLAY: set where XWayland (or X11) serves
+  std::string QtPlatform;      // QT_QPA_PLATFORM: the user's own choice
+  std::string WaylandDisplay;  // WAYLAND_DISPLAY
+  std::string SessionType;     // XDG_SESSION_TYPE
+  std::string X11Display;      // DISPLAY: set where XWayland (or X11) serves
 };
 
 SessionEnvironment ReadSessionEnvironment();
