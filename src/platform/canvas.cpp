@@ -58,16 +58,12 @@ Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& h
   image_.fill(ToQColor(clWhite));
 }
 
-int Canvas::DeviceX(int x) const {
-  if (x < 0) return Rounded(x * ratio_);
-  if (x > width_) return deviceX_.back() + Rounded((x - width_) * ratio_);
-  return deviceX_[static_cast<size_t>(x)];
-}
-
-int Canvas::DeviceY(int y) const {
-  if (y < 0) return Rounded(y * ratio_);
-  if (y > height_) return deviceY_.back() + Rounded((y - height_) * ratio_);
-  return deviceY_[static_cast<size_t>(y)];
+// Past the canvas's edges, coordinates scale plainly.
+int Canvas::DeviceEdge(const std::vector<int>& edges, int logical) const {
+  const int size = static_cast<int>(edges.size()) - 1;
+  if (logical < 0) return Rounded(logical * ratio_);
+  if (logical > size) return edges.back() + Rounded((logical - size) * ratio_);
+  return edges[static_cast<size_t>(logical)];
 }
 
 QRect Canvas::DeviceRect(const QRect& logical) const {

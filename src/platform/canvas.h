@@ -90,8 +90,9 @@ class Canvas {
   }
 
  private:
-  int DeviceX(int x) const;
-  int DeviceY(int y) const;
+  int DeviceEdge(const std::vector<int>& edges, int logical) const;
+  int DeviceX(int x) const { return DeviceEdge(deviceX_, x); }
+  int DeviceY(int y) const { return DeviceEdge(deviceY_, y); }
   void FillWith(const QRect& rect, TColor color);
   void Changed(const QRect& area) const;
 
