@@ -4,11 +4,13 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "build_info.h"
 #include "main/main_window.h"
+#include "platform/desktop/frame_extents.h"
 #include "platform/desktop/platform_choice.h"
 #include "platform/fontconfig_preload.h"
 #include "platform/qt_system.h"
@@ -16,6 +18,14 @@
 #include "talvex.xpm"
 
 namespace talvex {
+
+namespace {
+
+// Long enough for a window manager to work out a frame, short enough not to
+// hold up the start where one takes the request but never answers.
+constexpr std::chrono::milliseconds FramePatience(200);
+
+}  // namespace
 
 int RunTalvex(const char* programPath) {
   FontconfigPreload fontconfig;
@@ -47,7 +57,10 @@ int RunTalvex(const char* programPath) {
   int status = 0;
   {
     TForm1 Form1(sys, rng, ratio);
-    Form1.PlaceCentred();
+    // Placed by its outer frame before it is shown, so that it never moves.
+    // The native window is made first: the window manager is asked about it.
+    Form1.winId();
+    Form1.PlaceCentred(FrameExtentsBeforeMapping(*Form1.windowHandle(), FramePatience));
     // The window is shown before it is drawn, so that the display server maps
     // it while the fonts load and the start screen is drawn. No event is
     // handled in between, so nothing is painted before the start screen.

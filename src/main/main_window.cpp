@@ -30,14 +30,18 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
   board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
 }
 
-void TForm1::PlaceCentred() {
+void TForm1::PlaceCentred(const QMargins& frame) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
   // Half the difference, truncated and never below 0. QStyle::alignedRect
   // halves each size on its own, which is a pixel off where both are odd.
-  move(area.x() + std::max(0, (area.width() - width()) / 2),
-       area.y() + std::max(0, (area.height() - height()) / 2));
+  const QSize outer = size().grownBy(frame);
+  const int left = std::max(0, (area.width() - outer.width()) / 2);
+  const int top = std::max(0, (area.height() - outer.height()) / 2);
+  // The position given is the client area's: once its native window exists,
+  // Qt asks the window manager for static gravity.
+  move(area.x() + left + frame.left(), area.y() + top + frame.top());
 }
 
 void TForm1::FormCreate() {

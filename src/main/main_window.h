@@ -19,9 +19,10 @@ class TForm1 final : public QWidget, public InputHandlers {
   TForm1(System& sys, Rng& rng, qreal devicePixelRatio = 1.0);
 
   void FormCreate();
-  // Centres the window on the primary screen, never above or left of it;
-  // done before it is shown.
-  void PlaceCentred();
+  // Centres the window's outer frame, the client area plus the given frame,
+  // on the primary screen, never above or left of it; done before it is
+  // shown.
+  void PlaceCentred(const QMargins& frame = {});
   void UpdateTitle();
 
   void gameimgClick() override;

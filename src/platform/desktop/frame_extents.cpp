@@ -1,0 +1,114 @@
+#include "platform/desktop/frame_extents.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace talvex {
+
+namespace {
+
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply>
+ReplyPtr<Reply> Owned(Reply* reply) {
+  return ReplyPtr<Reply>(reply, &std::free);
+}
+
+enum AtomName : size_t { SupportingWmCheck, Supported, RequestFrameExtents, FrameExtents, Count };
+
+// All atoms in one round trip: the requests go out before the first reply is
+// awaited.
+std::array<xcb_atom_t, Count> Atoms(xcb_connection_t* connection) {
+  static constexpr std::array<const char*, Count> Names{
+      "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS",
+      "_NET_FRAME_EXTENTS"};
+  std::array<xcb_intern_atom_cookie_t, Count> cookies{};
+  for (size_t i = 0; i < Count; ++i) {
+    cookies[i] =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(Names[i])), Names[i]);
+  }
+  std::array<xcb_atom_t, Count> atoms{};
+  for (size_t i = 0; i < Count; ++i) {
+    const auto reply = Owned(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+    atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+  }
+  return atoms;
+}
+
+// The 32-bit values of a window's property, empty where it has none.
+std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window,
+                                xcb_atom_t property, xcb_atom_t type) {
+  const auto reply = Owned(xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  const auto count = static_cast<size_t>(xcb_get_property_value_length(reply.get())) / 4;
+  return {values, values + count};
+}
+
+// True while a window manager runs that offers the request: its check window
+// names itself, and the root's _NET_SUPPORTED lists the request.
+bool ManagerOffersRequest(xcb_connection_t* connection, xcb_window_t root,
+                          const std::array<xcb_atom_t, Count>& atoms) {
+  const std::vector<uint32_t> manager =
+      Cardinals(connection, root, atoms[SupportingWmCheck], XCB_ATOM_WINDOW);
+  if (manager.empty() ||
+      Cardinals(connection, manager[0], atoms[SupportingWmCheck], XCB_ATOM_WINDOW) != manager) {
+    return false;
+  }
+  const std::vector<uint32_t> supported =
+      Cardinals(connection, root, atoms[Supported], XCB_ATOM_ATOM);
+  return std::ranges::find(supported, atoms[RequestFrameExtents]) != supported.end();
+}
+
+}  // namespace
+
+QMargins FrameExtentsBeforeMapping(const QWindow& window, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  // The toolkit's own connection: no second connection to set up, and the
+  // toolkit's requests for the window are already on it.
+  xcb_connection_t* connection = x11->connection();
+  const auto xwindow = static_cast<xcb_window_t>(window.winId());
+  const auto geometry =
+      Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
+  if (!geometry) return {};
+  const std::array<xcb_atom_t, Count> atoms = Atoms(connection);
+  if (!ManagerOffersRequest(connection, geometry->root, atoms)) return {};
+
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = xwindow;
+  message.type = atoms[RequestFrameExtents];
+  xcb_send_event(connection, 0, geometry->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+
+  // The toolkit reads this connection's events on a thread of its own, so the
+  // answer is polled for rather than awaited as an event. A window manager
+  // answers within a few milliseconds.
+  std::vector<uint32_t> frame;
+  for (;;) {
+    frame = Cardinals(connection, xwindow, atoms[FrameExtents], XCB_ATOM_CARDINAL);
+    if (frame.size() == 4 || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (frame.size() != 4) return {};
+  // _NET_FRAME_EXTENTS is left, right, top, bottom.
+  return {static_cast<int>(frame[0]), static_cast<int>(frame[2]), static_cast<int>(frame[1]),
+          static_cast<int>(frame[3])};
+}
+
+}  // namespace talvex

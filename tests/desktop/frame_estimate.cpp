@@ -1,0 +1,23 @@
+// Prints the frame that the running X window manager says, before mapping,
+// it will draw around a new top-level window with Talvex's hints (a fixed
+// size, a title and a close button): "left right top bottom".
+#include <QGuiApplication>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/desktop/frame_extents.h"
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  QWindow window;
+  window.setFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint);
+  window.setMinimumSize(QSize(452, 472));
+  window.setMaximumSize(QSize(452, 472));
+  window.resize(452, 472);
+  window.create();
+  const QMargins frame = talvex::FrameExtentsBeforeMapping(window, std::chrono::milliseconds(2000));
+  std::printf("%d %d %d %d\n", frame.left(), frame.right(), frame.top(), frame.bottom());
+  return 0;
+}
