@@ -10,6 +10,7 @@
 
 #include "build_info.h"
 #include "main/main_window.h"
+#include "main/startup_trace.h"
 #include "platform/desktop/frame_extents.h"
 #include "platform/desktop/platform_choice.h"
 #include "platform/fontconfig_preload.h"
@@ -28,6 +29,7 @@ constexpr std::chrono::milliseconds FramePatience(200);
 }  // namespace
 
 int RunTalvex(const char* programPath) {
+  MarkStartupStep("main");
   FontconfigPreload fontconfig;
   // The program takes no command line: Qt sees only the program's path, and
   // the platform where the session calls for one.
@@ -49,6 +51,8 @@ int RunTalvex(const char* programPath) {
   // starting the PNG decoder for the same 32 x 32 picture would.
   QGuiApplication::setWindowIcon(QIcon(QPixmap(talvex_xpm)));
 
+  MarkStartupStep("application");
+
   QtSystem sys;
   SeededRng rng;
   const qreal ratio = QGuiApplication::primaryScreen() != nullptr
@@ -60,13 +64,17 @@ int RunTalvex(const char* programPath) {
     // Placed by its outer frame before it is shown, so that it never moves.
     // The native window is made first: the window manager is asked about it.
     Form1.winId();
-    Form1.PlaceCentred(FrameExtentsBeforeMapping(*Form1.windowHandle(), FramePatience));
+    Form1.PlaceCentred(
+        FrameExtentsBeforeMapping(*Form1.windowHandle(), FramePatience).value_or(QMargins()));
+    MarkStartupStep("window");
     // The window is shown before it is drawn, so that the display server maps
     // it while the fonts load and the start screen is drawn. No event is
     // handled in between, so nothing is painted before the start screen.
     Form1.show();
+    MarkStartupStep("shown");
     fontconfig.Wait();
     Form1.FormCreate();
+    MarkStartupStep("drawn");
     status = QApplication::exec();
   }
   return status;

@@ -1,10 +1,14 @@
 // Prints the frame that the running X window manager says, before mapping,
 // it will draw around a new top-level window with Talvex's hints (a fixed
-// size, a title and a close button): "left right top bottom".
+// size, a title and a close button): "left right top bottom". Exits with
+// status 1 where no window manager answers within the patience given in ms.
+//   frame_estimate [PATIENCE_MS]
 #include <QGuiApplication>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "platform/desktop/frame_extents.h"
 
@@ -17,7 +21,9 @@ int main(int argc, char** argv) {
   window.setMaximumSize(QSize(452, 472));
   window.resize(452, 472);
   window.create();
-  const QMargins frame = talvex::FrameExtentsBeforeMapping(window, std::chrono::milliseconds(2000));
-  std::printf("%d %d %d %d\n", frame.left(), frame.right(), frame.top(), frame.bottom());
+  const std::optional<QMargins> frame = talvex::FrameExtentsBeforeMapping(
+      window, std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 2000));
+  if (!frame) return 1;
+  std::printf("%d %d %d %d\n", frame->left(), frame->right(), frame->top(), frame->bottom());
   return 0;
 }

@@ -26,18 +26,21 @@ case "$wm" in
 esac
 wm_pid=$!
 on_exit 'pkill -P "$wm_pid" 2>/dev/null; kill "$wm_pid" 2>/dev/null'
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# A window manager may name itself before its event loop runs, and a window
+# mapped then can stay unmapped; so it counts as started once it answers a
+# frame request. Its answer is the frame it announces for Talvex's window.
+estimate=''
+for _ in $(seq 100); do
+  estimate=$(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50) && break
   sleep 0.05
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "$wm did not start"
+[[ -n "$estimate" ]] || fail "$wm did not start"
 
 start_program 5 env QT_QPA_PLATFORM=xcb "$TALVEX"
 expect_title "Talvex (Dual-2-Back)"
 
-# What the window manager said, before mapping, its frame would be; Talvex
-# places its window by that.
-read -r e_left e_right e_top e_bottom < <(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE")
+# Talvex places its window by the frame the window manager announced.
+read -r e_left e_right e_top e_bottom <<<"$estimate"
 # The outer frame: the client's position less the frame's left and top.
 read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
 info=$(xwininfo -id "$window")
@@ -68,6 +71,13 @@ sleep 0.5
 size=$(xwininfo -id "$window" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | paste -sd x)
 [[ "$size" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $size"
 
+# A manager may hand the focus to a new window a little later; the keys go
+# to the window that has it.
+for _ in $(seq 40); do
+  [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]] && break
+  sleep 0.05
+done
+[[ "$(xdotool getwindowfocus)" == "$window" ]] || fail "$wm gave the window no focus"
 keys Up; expect_title "Talvex (Dual-3-Back)"
 keys Down Down; expect_title "Talvex (Dual-1-Back)"
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -72,19 +73,20 @@ bool ManagerOffersRequest(xcb_connection_t* connection, xcb_window_t root,
 
 }  // namespace
 
-QMargins FrameExtentsBeforeMapping(const QWindow& window, std::chrono::milliseconds patience) {
+std::optional<QMargins> FrameExtentsBeforeMapping(const QWindow& window,
+                                                  std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  if (x11 == nullptr || x11->connection() == nullptr) return std::nullopt;
   // The toolkit's own connection: no second connection to set up, and the
   // toolkit's requests for the window are already on it.
   xcb_connection_t* connection = x11->connection();
   const auto xwindow = static_cast<xcb_window_t>(window.winId());
   const auto geometry =
       Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
-  if (!geometry) return {};
+  if (!geometry) return std::nullopt;
   const std::array<xcb_atom_t, Count> atoms = Atoms(connection);
-  if (!ManagerOffersRequest(connection, geometry->root, atoms)) return {};
+  if (!ManagerOffersRequest(connection, geometry->root, atoms)) return std::nullopt;
 
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
@@ -105,10 +107,10 @@ QMargins FrameExtentsBeforeMapping(const QWindow& window, std::chrono::milliseco
     if (frame.size() == 4 || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (frame.size() != 4) return {};
+  if (frame.size() != 4) return std::nullopt;
   // _NET_FRAME_EXTENTS is left, right, top, bottom.
-  return {static_cast<int>(frame[0]), static_cast<int>(frame[2]), static_cast<int>(frame[1]),
-          static_cast<int>(frame[3])};
+  return QMargins{static_cast<int>(frame[0]), static_cast<int>(frame[2]),
+                  static_cast<int>(frame[1]), static_cast<int>(frame[3])};
 }
 
 }  // namespace talvex
