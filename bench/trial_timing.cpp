@@ -271,6 +271,8 @@ int main(int argc, char** argv) {
   Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);
   const Summary busyWindow = Summarise(busy.WindowExcess);
   Row("reference: busy-waiting pump, window - 2000 ms", busyWindow, "ms", "-", true);
+  // The same pause where the processor never went idle in the window.
+  Row("reference: busy-waiting pump, pause - 500 ms", Summarise(busy.PauseExcess), "ms", "-", true);
   Info("reference: busy-waiting pump, CPU", busy.CpuShare * 100, "%");
   Info("CPU ours / busy-waiting pump", ours.CpuShare / busy.CpuShare, "x");
   return 0;

@@ -70,7 +70,12 @@ int RunTalvex(const char* programPath) {
     // The window is shown before it is drawn, so that the display server maps
     // it while the fonts load and the start screen is drawn. No event is
     // handled in between, so nothing is painted before the start screen.
+    // The board follows its window: a child widget shown first would wake
+    // the accessibility bridge, whose session-bus connection would hold up
+    // the window's mapping.
+    Form1.gameimg().hide();
     Form1.show();
+    Form1.gameimg().show();
     MarkStartupStep("shown");
     fontconfig.Wait();
     Form1.FormCreate();
