@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "game/game_state.h"
 #include "game/history.h"
 #include "main/main_window.h"
+#include "platform/desktop/upload_settler.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
 #include "report.h"
@@ -167,6 +169,10 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   TForm1 form(sys, rng);
   form.show();
   form.FormCreate();
+  // As in the program; TALVEX_BENCH_NO_SETTLER leaves it out, to compare.
+  std::optional<UploadSettler> settler;
+  if (!qEnvironmentVariableIsSet("TALVEX_BENCH_NO_SETTLER"))
+    settler.emplace(qtSystem, *form.backingStore(), form.rect());
   KeyClock keyClock;
   form.installEventFilter(&keyClock);
   QCoreApplication::processEvents();

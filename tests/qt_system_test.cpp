@@ -44,5 +44,22 @@ TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
   EXPECT_EQ(bells, 2) << "and only once";
 }
 
+// Work that may wait for the display server runs only where the pump may
+// wait anyway, once a pump, and never in a pump that must return at once.
+TEST(QtSystemTest, WorkBeforeWaitingRunsOnlyInWaitingPumps) {
+  QtSystem sys;
+  int runs = 0;
+  sys.SetBeforeWaiting([&] { ++runs; });
+  sys.Pump();
+  EXPECT_EQ(runs, 0) << "a pump that only handles what is pending";
+  sys.Pump(5);
+  EXPECT_EQ(runs, 1);
+  sys.Pump(5);
+  EXPECT_EQ(runs, 2);
+  sys.SetBeforeWaiting({});
+  sys.Pump(5);
+  EXPECT_EQ(runs, 2) << "taken away again";
+}
+
 }  // namespace
 }  // namespace talvex

@@ -13,6 +13,7 @@
 #include "main/startup_trace.h"
 #include "platform/desktop/frame_extents.h"
 #include "platform/desktop/platform_choice.h"
+#include "platform/desktop/upload_settler.h"
 #include "platform/fontconfig_preload.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
@@ -80,6 +81,8 @@ int RunTalvex(const char* programPath) {
     fontconfig.Wait();
     Form1.FormCreate();
     MarkStartupStep("drawn");
+    // The window was shown, so it has its backing store.
+    const UploadSettler settler(sys, *Form1.backingStore(), Form1.rect());
     status = QApplication::exec();
   }
   return status;

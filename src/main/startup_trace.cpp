@@ -1,7 +1,6 @@
 #include "main/startup_trace.h"
 
-#include <time.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,10 +9,10 @@ namespace talvex {
 void MarkStartupStep(const char* step) {
   static const bool tracing = std::getenv("TALVEX_STARTUP_TRACE") != nullptr;
   if (!tracing) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  std::fprintf(stderr, "startup %s %lld\n", step,
-               static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000);
+  // The standard library's steady clock is the kernel's monotonic clock here.
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  std::fprintf(stderr, "startup %s %lld\n", step, static_cast<long long>(now.count()));
 }
 
 }  // namespace talvex

@@ -83,6 +83,7 @@ void QtSystem::PumpEvents(uint32_t maxWaitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return;
   }
+  if (beforeWaiting_) beforeWaiting_();
   const auto deadline = Clock::now() + std::chrono::milliseconds(maxWaitMs);
   const auto wait = std::chrono::milliseconds(maxWaitMs) - PumpWakesEarly;
   if (wait.count() > 0) {

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/desktop/event_sound.h"
 #include "platform/system.h"
@@ -26,6 +27,10 @@ class QtSystem final : public System {
   uint64_t GetMicroseconds() override;
   void MessageBeep() override;
 
+  // Runs work at the start of each pump that may wait, where a wait for the
+  // display server costs the game nothing. None by default.
+  void SetBeforeWaiting(std::function<void()> work) { beforeWaiting_ = std::move(work); }
+
  protected:
   void PumpEvents(uint32_t maxWaitMs) override;
 
@@ -33,6 +38,7 @@ class QtSystem final : public System {
   // Wakes a waiting pump shortly before its time is up; the pump polls the
   // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;
+  std::function<void()> beforeWaiting_;
   std::function<void()> ringBell_;
   std::unique_ptr<BellRinger> ringer_;
   // Declared last, so that its thread, which may post the bell to this
