@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,7 +25,7 @@ ReplyPtr<Reply> Owned(Reply* reply) {
   return ReplyPtr<Reply>(reply, &std::free);
 }
 
-enum AtomName : size_t { SupportingWmCheck, Supported, RequestFrameExtents, FrameExtents, Count };
+enum AtomName : uint8_t { SupportingWmCheck, Supported, RequestFrameExtents, FrameExtents, Count };
 
 // All atoms in one round trip: the requests go out before the first reply is
 // awaited.
