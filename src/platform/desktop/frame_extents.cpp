@@ -83,10 +83,11 @@ std::optional<QMargins> FrameExtentsBeforeMapping(const QWindow& window,
   // toolkit's requests for the window are already on it.
   xcb_connection_t* connection = x11->connection();
   const auto xwindow = static_cast<xcb_window_t>(window.winId());
-  const auto geometry =
-      Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
-  if (!geometry) return std::nullopt;
+  // The window's root (from its geometry) comes back with the atoms.
+  const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, xwindow);
   const std::array<xcb_atom_t, Count> atoms = Atoms(connection);
+  const auto geometry = Owned(xcb_get_geometry_reply(connection, geometryAsked, nullptr));
+  if (!geometry) return std::nullopt;
   if (!ManagerOffersRequest(connection, geometry->root, atoms)) return std::nullopt;
 
   xcb_client_message_event_t message{};
