@@ -6,20 +6,26 @@
 //   startup_probe RUNS PROGRAM -- REFERENCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ipc.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,38 +52,68 @@ bool IsMappedWindow(Display* display, Window window) {
          attributes.height == Height;
 }
 
+// Takes pictures of a window through shared memory: the server copies them
+// in place, where a plain GetImage would send each one down the socket.
+class WindowPicture {
+ public:
+  explicit WindowPicture(Display* display) : display_(display) {
+    const int screen = DefaultScreen(display);
+    image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                             ZPixmap, nullptr, &segment_, Width, Width);
+    if (image_ == nullptr || image_->bits_per_pixel != 32) return;
+    segment_.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * Width, IPC_CREAT | 0600);
+    if (segment_.shmid < 0) return;
+    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    shmctl(segment_.shmid, IPC_RMID, nullptr);  // freed once both sides let go of it
+    segment_.readOnly = False;
+    attached_ = image_->data != reinterpret_cast<char*>(-1) && XShmAttach(display, &segment_) != 0;
+  }
+  ~WindowPicture() {
+    if (attached_) {
+      XShmDetach(display_, &segment_);
+      shmdt(segment_.shmaddr);
+    }
+    if (image_ != nullptr) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+  }
+  WindowPicture(const WindowPicture&) = delete;
+  WindowPicture& operator=(const WindowPicture&) = delete;
+
+  bool Usable() const { return attached_; }
+
+  // The window's top Width x Width pixels as 0xRRGGBB, row by row.
+  bool Take(Window window) { return XShmGetImage(display_, window, image_, 0, 0, AllPlanes) != 0; }
+  uint32_t Pixel(int x, int y) const {
+    const auto* row = reinterpret_cast<const uint32_t*>(image_->data + y * image_->bytes_per_line);
+    return row[x] & 0xFFFFFF;
+  }
+
+ private:
+  Display* display_;
+  XShmSegmentInfo segment_{};
+  XImage* image_ = nullptr;
+  bool attached_ = false;
+};
+
 // The start screen is on screen once most of the board is white and the text
 // band has dark pixels: a mapped window that is not painted yet is black or
-// of some other colour.
-bool ShowsStartScreen(Display* display, Window window) {
-  if (!IsMappedWindow(display, window)) return false;
-  XImage* image = XGetImage(display, window, 0, 0, Width, Width, AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
+// of some other colour. takenAt is when the picture that passed was taken.
+bool ShowsStartScreen(Display* display, WindowPicture& picture, Window window, double& takenAt) {
+  if (!IsMappedWindow(display, window) || !picture.Take(window)) return false;
+  takenAt = NowMs();
   long white = 0;
   bool dark = false;
   for (int y = 0; y < Width; ++y) {
     for (int x = 0; x < Width; ++x) {
-      const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+      const uint32_t pixel = picture.Pixel(x, y);
       white += pixel == 0xFFFFFF ? 1 : 0;
       if (y >= 200 && y < 260 && pixel < 0x404040) dark = true;
     }
   }
-  XDestroyImage(image);
   return dark && white >= static_cast<long>(Width) * Width * 8 / 10;
-}
-
-// Whether the test holds for any of the root's children (the probe runs
-// without a window manager, so the program's window is one of them).
-template <typename Test>
-bool AnyWindow(Display* display, Test test) {
-  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-  unsigned count = 0;
-  bool found = false;
-  if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
-    for (unsigned i = 0; i < count && !found; ++i) found = test(children[i]);
-    if (children != nullptr) XFree(children);
-  }
-  return found;
 }
 
 struct Measured {
@@ -105,9 +141,16 @@ std::vector<std::pair<std::string, double>> ParseSteps(const std::string& text, 
 }
 
 // Starts the program, waits for its window to show the start screen, ends it.
-bool MeasureOnce(Display* display, char* const* command, Measured& measured) {
+// The probe sleeps until the X server reports that a window was mapped or
+// drawn to, and only then looks at it: polling screenshots would take a core
+// of this two-core machine from the program while it starts.
+bool MeasureOnce(Display* display, WindowPicture& picture, int damageEvent, char* const* command,
+                 Measured& measured) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  const Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, True);  // events from an earlier run are no news of this one
   const double start = NowMs();
   const pid_t child = fork();
   if (child == 0) {
@@ -127,28 +170,47 @@ bool MeasureOnce(Display* display, char* const* command, Measured& measured) {
     }
   };
 
-  bool shown = false;
-  double mapped = 0;
-  while (!shown && NowMs() - start < 20000) {
-    if (mapped == 0 && AnyWindow(display, [&](Window w) { return IsMappedWindow(display, w); })) {
-      mapped = NowMs();
+  double mapped = 0, shownAt = 0;
+  std::vector<Damage> damages;
+  const auto check = [&](Window window) {
+    double takenAt = 0;
+    if (ShowsStartScreen(display, picture, window, takenAt)) shownAt = takenAt;
+  };
+  while (shownAt == 0 && NowMs() - start < 20000) {
+    if (XPending(display) == 0) {
+      pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
+      poll(fds, 2, 100);
+      drain();
+      continue;
     }
-    shown = AnyWindow(display, [&](Window w) { return ShowsStartScreen(display, w); });
-    if (!shown) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    drain();
+    XEvent event{};
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && IsMappedWindow(display, event.xmap.window)) {
+      if (mapped == 0) mapped = NowMs();
+      // Reports the first drawing after each subtraction below.
+      damages.push_back(XDamageCreate(display, event.xmap.window, XDamageReportNonEmpty));
+      check(event.xmap.window);  // drawn before the damage was watched
+    } else if (event.type == damageEvent + XDamageNotify) {
+      const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+      XDamageSubtract(display, notify.damage, None, None);
+      check(notify.drawable);
+    }
   }
-  const double ready = NowMs();
+  const double ready = shownAt != 0 ? shownAt : NowMs();
+  for (const Damage damage : damages) XDamageDestroy(display, damage);
+  XSelectInput(display, root, NoEventMask);
   kill(child, SIGTERM);
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
   drain();
   close(pipeEnds[0]);
+  XSync(display, True);
   measured.MappedMs = (mapped == 0 ? ready : mapped) - start;
   measured.ShownMs = ready - start;
   measured.PeakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   measured.Steps = ParseSteps(output, start);
-  return shown;
+  return shownAt != 0;
 }
 
 // What each step of the program's start does, in its order.
@@ -180,14 +242,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSetErrorHandler(IgnoreXErrors);
+  int damageEvent = 0, damageError = 0;
+  if (XDamageQueryExtension(display, &damageEvent, &damageError) == 0) {
+    std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+    return 1;
+  }
+  std::optional<WindowPicture> picture(std::in_place, display);
+  if (!picture->Usable()) {
+    std::fprintf(stderr,
+                 "no shared-memory pictures from the X server (MIT-SHM, 32 bits a pixel)\n");
+    return 1;
+  }
   char* program[] = {argv[2], nullptr};
   char* reference[] = {argv[4], nullptr};
 
   std::vector<double> ours, theirs, ratio, oursMapped, theirsMapped, rss, referenceRss;
-  std::map<std::string, std::vector<double>> steps;
+  std::map<std::string, std::vector<double>> steps, referenceSteps;
   for (int run = 0; run < runs + 1; ++run) {
     Measured a, b;
-    if (!MeasureOnce(display, program, a) || !MeasureOnce(display, reference, b)) {
+    if (!MeasureOnce(display, *picture, damageEvent, program, a) ||
+        !MeasureOnce(display, *picture, damageEvent, reference, b)) {
       std::fprintf(stderr, "no start screen within 20 s\n");
       return 1;
     }
@@ -200,6 +274,7 @@ int main(int argc, char** argv) {
     rss.push_back(a.PeakRssMiB);
     referenceRss.push_back(b.PeakRssMiB);
     for (const auto& [step, ms] : a.Steps) steps[step].push_back(ms);
+    for (const auto& [step, ms] : b.Steps) referenceSteps[step].push_back(ms);
   }
   using namespace talvex::bench;
   const Summary time = Summarise(ours), referenceTime = Summarise(theirs);
@@ -207,6 +282,11 @@ int main(int argc, char** argv) {
   for (const auto& [step, description] : StepNames()) {
     if (steps.contains(step))
       Row("start-up step: " + description, Summarise(steps[step]), "ms", "-", true);
+  }
+  for (const auto& [step, description] : StepNames()) {
+    if (referenceSteps.contains(step))
+      Row("minimal Qt window step: " + description, Summarise(referenceSteps[step]), "ms", "-",
+          true);
   }
   Row("start-up: window mapped" + n, Summarise(oursMapped), "ms", "-", true);
   Row("start-up: start screen on screen" + n, time, "ms", "-", true);
@@ -218,6 +298,7 @@ int main(int argc, char** argv) {
   const double peak = Summarise(rss).Median, referencePeak = Summarise(referenceRss).Median;
   Row("peak RSS" + n, peak, "MiB", "<=minimal+1", peak <= referencePeak + 1.0);
   Info("peak RSS, minimal Qt window", referencePeak, "MiB");
+  picture.reset();  // detached while the display is still open
   XCloseDisplay(display);
   return 0;
 }

@@ -28,9 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${TALVEX_WEBSITE}/")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALVEX_MAKER} <${TALVEX_MAINTAINER_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt loads its window-system plugin at run time, so no library link names it:
-# X11's, and Wayland's for a Wayland session without XWayland.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
+# Loaded at run time, so no library link names them: Qt's window-system
+# plugins, X11's and Wayland's for a Wayland session without XWayland, and
+# libcanberra, which the program loads at its first sound.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, libcanberra0")
 # The wrong-key sound goes through the session's sound server where libcanberra
 # has a backend for it; without one the X bell rings. libcanberra0 brings the
 # freedesktop sound theme.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/image_pages.h"
+
 namespace talvex {
 
 namespace {
@@ -55,6 +57,7 @@ Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& h
       deviceY_(DeviceEdges(height, devicePixelRatio, hairlines.Rows)),
       image_(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32),
       fontName_(QLatin1String(EmbeddedFamily)) {
+  MapImagePages(image_);
   image_.fill(ToQColor(clWhite));
 }
 

@@ -1,7 +1,7 @@
 #include "platform/font_face.h"
 
-#include <QFile>
 #include <QFontDatabase>
+#include <QResource>
 #include <QtEndian>
 #include <cmath>
 
@@ -76,9 +76,10 @@ FontFace::Layout FontFace::LayOut(const QString& text, int emPixels) const {
 
 const FontFace& EmbeddedFace() {
   static const std::unique_ptr<FontFace> face = [] {
-    QFile file(QStringLiteral(":/fonts/tahoma.ttf"));
-    if (!file.open(QIODevice::ReadOnly)) qFatal("The embedded font is missing");
-    const QByteArray data = file.readAll();
+    // Stored uncompressed, the face is read in place, from the program's
+    // own mapped pages: no copy to allocate and fill in the start.
+    const QByteArray data = QResource(QStringLiteral(":/fonts/tahoma.ttf")).uncompressedData();
+    if (data.isEmpty()) qFatal("The embedded font is missing");
     auto loaded = FontFace::FromData(data);
     if (!loaded || loaded->Family() != QLatin1String(EmbeddedFamily)) {
       qFatal("The embedded font is not a usable %s face", EmbeddedFamily);

@@ -7,7 +7,8 @@
 # seen too, and so is a sound that rang the X bell as well.
 #   sound_test.sh CASE [TALVEX]       TALVEX defaults to $TALVEX
 # Cases:
-#   idle_beeps   x, F (shift+f) and Return between games sound within 300 ms
+#   idle_beeps   x, F (shift+f) and Return between games sound within 300 ms;
+#                libcanberra is loaded by the first of them, not at the start
 #   silent_keys  Up, Down, Tab and Shift sound nothing
 #   game_keys    f and j during a game sound nothing, in the warm-up or in an
 #                answer window; x during the game still sounds
@@ -216,6 +217,9 @@ start_talvex() {
     XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" "$talvex"
 }
 
+# Whether the program has loaded libcanberra, which it does at its first sound.
+canberra_loaded() { grep -q '/libcanberra\.so' "/proc/$app_pid/maps"; }
+
 start_xvfb
 start_bell_watch
 if [[ "$test_case" == no_server ]]; then
@@ -232,11 +236,13 @@ fi
 
 case "$test_case" in
   idle_beeps)
+    ! canberra_loaded || fail "libcanberra is loaded before the first sound"
     for key in x shift+f Return; do
       press "$key"
       expect_sound "$key"
       sleep 0.5
     done
+    canberra_loaded || fail "libcanberra is not loaded after the sounds"
     ;;
   silent_keys)
     press x

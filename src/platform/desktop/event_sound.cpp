@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/canberra_calls.h"
+
 namespace talvex {
 
 namespace {
@@ -151,8 +153,9 @@ XSettingsSoundValues ReadXSettings(const std::string& display) {
   return ParseXSettings({bytes, length}).value_or(XSettingsSoundValues{});
 }
 
-void SetIfGiven(ca_proplist* list, const char* key, const std::string& value) {
-  if (!value.empty()) ca_proplist_sets(list, key, value.c_str());
+void SetIfGiven(const CanberraCalls& ca, ca_proplist* list, const char* key,
+                const std::string& value) {
+  if (!value.empty()) ca.ProplistSets(list, key, value.c_str());
 }
 
 }  // namespace
@@ -315,41 +318,44 @@ int EventSound::StartSound(uint32_t id) {
   if (context_ == nullptr) {
     const DesktopSoundSettings settings = ReadDesktopSoundSettings(options_.X11Display);
     if (!settings.EventSounds) return CA_ERROR_DISABLED;  // the desktop's switch for them is off
+    if (ca_ == nullptr) ca_ = LoadCanberra();
+    if (ca_ == nullptr) return CA_ERROR_NOTAVAILABLE;
 
     ca_proplist* props = nullptr;
-    if (ca_proplist_create(&props) != CA_SUCCESS) return CA_ERROR_OOM;
-    SetIfGiven(props, CA_PROP_APPLICATION_NAME, options_.ApplicationName);
-    SetIfGiven(props, CA_PROP_APPLICATION_ID, options_.ApplicationId);
-    SetIfGiven(props, CA_PROP_APPLICATION_ICON_NAME, options_.IconName);
-    ca_proplist_sets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, settings.ThemeName.c_str());
-    int error = ca_context_create(&context_);
-    if (error == CA_SUCCESS) error = ca_context_change_props_full(context_, props);
+    if (ca_->ProplistCreate(&props) != CA_SUCCESS) return CA_ERROR_OOM;
+    SetIfGiven(*ca_, props, CA_PROP_APPLICATION_NAME, options_.ApplicationName);
+    SetIfGiven(*ca_, props, CA_PROP_APPLICATION_ID, options_.ApplicationId);
+    SetIfGiven(*ca_, props, CA_PROP_APPLICATION_ICON_NAME, options_.IconName);
+    ca_->ProplistSets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, settings.ThemeName.c_str());
+    int error = ca_->ContextCreate(&context_);
+    if (error == CA_SUCCESS) error = ca_->ContextChangeProps(context_, props);
     // Connecting to the sound server is what may take long.
-    if (error == CA_SUCCESS) error = ca_context_open(context_);
-    ca_proplist_destroy(props);
+    if (error == CA_SUCCESS) error = ca_->ContextOpen(context_);
+    ca_->ProplistDestroy(props);
     if (error != CA_SUCCESS) {
       CloseContext();
       return error;
     }
   }
   if (sound_ == nullptr) {
-    if (ca_proplist_create(&sound_) != CA_SUCCESS) return CA_ERROR_OOM;
-    ca_proplist_sets(sound_, CA_PROP_EVENT_ID, options_.EventId.c_str());
-    SetIfGiven(sound_, CA_PROP_EVENT_DESCRIPTION, options_.Description);
+    if (ca_->ProplistCreate(&sound_) != CA_SUCCESS) return CA_ERROR_OOM;
+    ca_->ProplistSets(sound_, CA_PROP_EVENT_ID, options_.EventId.c_str());
+    SetIfGiven(*ca_, sound_, CA_PROP_EVENT_DESCRIPTION, options_.Description);
     // "event" puts the sound under the desktop's volume and mute for
     // system sounds rather than under the program's own stream volume.
-    ca_proplist_sets(sound_, CA_PROP_MEDIA_ROLE, "event");
+    ca_->ProplistSets(sound_, CA_PROP_MEDIA_ROLE, "event");
     // Kept in the server's sample cache: every later bell is a single
     // request instead of decoding and streaming the file again.
-    ca_proplist_sets(sound_, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
+    ca_->ProplistSets(sound_, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
   }
-  return ca_context_play_full(context_, id, sound_, &EventSound::Finished, this);
+  return ca_->ContextPlay(context_, id, sound_, &EventSound::Finished, this);
 }
 
 void EventSound::CloseContext() {
-  if (context_ != nullptr) ca_context_destroy(context_);  // reports what is under way as destroyed
+  // Both exist only once the library is loaded.
+  if (context_ != nullptr) ca_->ContextDestroy(context_);  // reports what is under way as destroyed
   context_ = nullptr;
-  if (sound_ != nullptr) ca_proplist_destroy(sound_);
+  if (sound_ != nullptr) ca_->ProplistDestroy(sound_);
   sound_ = nullptr;
 }
 

@@ -16,6 +16,8 @@ struct ca_proplist;
 
 namespace talvex {
 
+struct CanberraCalls;
+
 // What the desktop says about event sounds, as GTK programs see it.
 struct DesktopSoundSettings {
   std::string ThemeName = "freedesktop";  // the theme every other one falls back to
@@ -97,6 +99,7 @@ class EventSound {
   bool reopen_ = false;  // a failure reported by the finish callback
 
   // Only the worker touches these, once it has started.
+  const CanberraCalls* ca_ = nullptr;  // loaded at the first sound
   ca_context* context_ = nullptr;
   ca_proplist* sound_ = nullptr;
   uint32_t lastId_ = 0;
