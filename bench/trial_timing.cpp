@@ -37,6 +37,13 @@ double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// How often this thread has lost its processor while it could still run.
+long InvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
 double ThreadCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
@@ -59,12 +66,19 @@ class RecordingSystem final : public System {
     const Clock::time_point now{std::chrono::microseconds(us)};
     if (!inWindow_) {
       inWindow_ = true;
+      windowStart_ = now;
       AfterSleep.push_back(Ms(now - sleepEnd_));
       std::lock_guard lock(mutex_);
       WindowStarts.push_back(now);
       windowsStarted_.fetch_add(1);
+      windowsStarted_.notify_all();
     }
     lastReading_ = now;
+    // Counted in the window's last 10 ms only, to keep the system calls out
+    // of the rest of it.
+    if (inWindow_ && now - windowStart_ >= std::chrono::milliseconds(1990)) {
+      switchesNearEnd_ = InvoluntarySwitches();
+    }
     return us;
   }
   void Sleep(uint32_t ms) override {
@@ -74,17 +88,24 @@ class RecordingSystem final : public System {
       WindowEnds.push_back(lastReading_);
       pauseStart_ = Clock::now();
       windowsEnded_.fetch_add(1);
+      windowsEnded_.notify_all();
+      windowJustEnded_ = true;
     }
+    const bool afterWindow = std::exchange(windowJustEnded_, false);
     const auto start = Clock::now();
     if (!WindowEnds.empty()) BeforeSleep.push_back(Ms(start - WindowEnds.back()));
+    if (afterWindow) PreemptedBeforeSleep.push_back(InvoluntarySwitches() > switchesNearEnd_);
     inner_.Sleep(ms);
     sleepEnd_ = Clock::now();
     SleepExcess.push_back(Ms(sleepEnd_ - start) - ms);
   }
   void MessageBeep() override { inner_.MessageBeep(); }
 
-  int WindowsStarted() const { return windowsStarted_.load(); }
-  int WindowsEnded() const { return windowsEnded_.load(); }
+  // Blocks the caller until that many windows have started or ended. The
+  // player sleeps in them rather than polling: a thread waking every few
+  // hundred microseconds would take the game's processor and caches.
+  void AwaitWindowsStarted(int count) const { Await(windowsStarted_, count); }
+  void AwaitWindowsEnded(int count) const { Await(windowsEnded_, count); }
   Clock::time_point WindowStart(int k) {
     std::lock_guard lock(mutex_);
     return WindowStarts[static_cast<size_t>(k)];
@@ -98,6 +119,8 @@ class RecordingSystem final : public System {
   std::vector<Clock::time_point> WindowEnds;
   std::vector<double> SleepExcess;
   std::vector<double> BeforeSleep;
+  // Per window end: whether the thread was preempted between it and the sleep.
+  std::vector<bool> PreemptedBeforeSleep;
   std::vector<double> AfterSleep;
   std::vector<double> WarmUpPumps;
 
@@ -109,10 +132,17 @@ class RecordingSystem final : public System {
   }
 
  private:
+  static void Await(const std::atomic<int>& counter, int count) {
+    for (int seen = counter.load(); seen < count; seen = counter.load()) counter.wait(seen);
+  }
+
   System& inner_;
   bool busyWaiting_;
   bool inWindow_ = false;
   Clock::time_point lastReading_;
+  Clock::time_point windowStart_;
+  long switchesNearEnd_ = 0;
+  bool windowJustEnded_ = false;
   Clock::time_point pauseStart_;
   Clock::time_point sleepEnd_;
   std::mutex mutex_;
@@ -138,8 +168,12 @@ struct Post {
 struct GameFigures {
   std::vector<double> WindowExcess;  // ms over 2000
   std::vector<double> PauseExcess;   // ms over 500
-  std::vector<double> Latency;       // ms from post to handler, presses inside windows
-  double CpuShare = 0;               // CPU seconds over wall seconds
+  // The same, split by whether the thread lost its processor to another
+  // (in practice the X server, woken by the cleared cell's upload) between
+  // the window's end and the pause's sleep.
+  std::vector<double> PauseExcessKept, PauseExcessPreempted;
+  std::vector<double> Latency;  // ms from post to handler, presses inside windows
+  double CpuShare = 0;          // CPU seconds over wall seconds
   int Trials = 0;
 };
 
@@ -190,9 +224,6 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
       QCoreApplication::postEvent(
           &form, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, QString(QChar(key))));
     };
-    const auto waitFor = [](const auto& done) {
-      while (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    };
     for (int t = 0; t < trials; ++t) {
       TExpectedAnswers due = plan[static_cast<size_t>(t)];
       if (t == trials - 1) due.SamePosition = !due.SamePosition;  // the last trial is failed
@@ -200,10 +231,10 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
       const bool inPause = t > 0 && random() % 3 == 0;
       Clock::time_point at;
       if (inPause) {
-        waitFor([&] { return sys.WindowsEnded() >= t; });
+        sys.AwaitWindowsEnded(t);
         at = sys.PauseStart() + std::chrono::milliseconds(random() % 400);
       } else {
-        waitFor([&] { return sys.WindowsStarted() >= t + 1; });
+        sys.AwaitWindowsStarted(t + 1);
         at = sys.WindowStart(t) + std::chrono::milliseconds(random() % 1800);
       }
       std::this_thread::sleep_until(at);
@@ -224,7 +255,10 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   for (size_t k = 0; k < sys.WindowEnds.size(); ++k) {
     figures.WindowExcess.push_back(Ms(sys.WindowEnds[k] - sys.WindowStarts[k]) - 2000);
     if (k + 1 < sys.WindowStarts.size()) {
-      figures.PauseExcess.push_back(Ms(sys.WindowStarts[k + 1] - sys.WindowEnds[k]) - 500);
+      const double excess = Ms(sys.WindowStarts[k + 1] - sys.WindowEnds[k]) - 500;
+      figures.PauseExcess.push_back(excess);
+      const bool preempted = k < sys.PreemptedBeforeSleep.size() && sys.PreemptedBeforeSleep[k];
+      (preempted ? figures.PauseExcessPreempted : figures.PauseExcessKept).push_back(excess);
     }
   }
   for (size_t i = 0; i < posts.size() && i < keyClock.Handled.size(); ++i) {
@@ -272,6 +306,12 @@ int main(int argc, char** argv) {
       window.P99 <= 1 && window.Max <= 3 && window.Min >= 0);
   Row("answer window std dev" + on, window.StdDev, "ms", "<=0.3", window.StdDev <= 0.3);
   Row("pause - 500 ms" + on, pause, "ms", "p99<=1", pause.P99 <= 1);
+  const auto split = [&](const std::string& name, const std::vector<double>& values) {
+    Row("  of them: " + name + " [" + std::to_string(values.size()) + "]", Summarise(values), "ms",
+        "-", true);
+  };
+  split("the game's thread kept its core", ours.PauseExcessKept);
+  split("preempted between window and sleep", ours.PauseExcessPreempted);
   Row("input latency in window" + on + " n=" + std::to_string(latency.Count), latency, "ms",
       "p99<=1", latency.P99 <= 1);
   Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);

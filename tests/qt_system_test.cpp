@@ -45,7 +45,8 @@ TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
 }
 
 // Work that may wait for the display server runs only where the pump may
-// wait anyway, once a pump, and never in a pump that must return at once.
+// wait anyway, once a pump, after what was pending, and never in a pump that
+// must return at once.
 TEST(QtSystemTest, WorkBeforeWaitingRunsOnlyInWaitingPumps) {
   QtSystem sys;
   int runs = 0;
@@ -56,9 +57,20 @@ TEST(QtSystemTest, WorkBeforeWaitingRunsOnlyInWaitingPumps) {
   EXPECT_EQ(runs, 1);
   sys.Pump(5);
   EXPECT_EQ(runs, 2);
+  // A pump that finds an event pending handles it and returns before the
+  // work, which must not hold the event up: in a game, the digit's paint.
+  QObject target;
+  int runsWhenHandled = -1;
+  QMetaObject::invokeMethod(
+      &target, [&] { runsWhenHandled = runs; }, Qt::QueuedConnection);
+  sys.Pump(5);
+  EXPECT_EQ(runsWhenHandled, 2) << "the pending event is handled before the work";
+  EXPECT_EQ(runs, 2) << "and the pump returns with it";
+  sys.Pump(5);
+  EXPECT_EQ(runs, 3) << "the next pump, with nothing pending, does the work";
   sys.SetBeforeWaiting({});
   sys.Pump(5);
-  EXPECT_EQ(runs, 2) << "taken away again";
+  EXPECT_EQ(runs, 3) << "taken away again";
 }
 
 }  // namespace

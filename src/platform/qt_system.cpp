@@ -83,8 +83,12 @@ void QtSystem::PumpEvents(uint32_t maxWaitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return;
   }
-  if (beforeWaiting_) beforeWaiting_();
   const auto deadline = Clock::now() + std::chrono::milliseconds(maxWaitMs);
+  // What is pending is handled first, and the pump returns with it, as it
+  // would from the wait below. The work before waiting thus never holds up
+  // an event: in the answer window, the digit's paint.
+  if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  if (beforeWaiting_) beforeWaiting_();
   const auto wait = std::chrono::milliseconds(maxWaitMs) - PumpWakesEarly;
   if (wait.count() > 0) {
     // WaitForMoreEvents handles what is pending and blocks only when nothing

@@ -27,8 +27,9 @@ class QtSystem final : public System {
   uint64_t GetMicroseconds() override;
   void MessageBeep() override;
 
-  // Runs work at the start of each pump that may wait, where a wait for the
-  // display server costs the game nothing. None by default.
+  // Runs work in each pump that may wait, once it has handled what was
+  // pending and is about to wait: there, a wait for the display server costs
+  // the game nothing. None by default.
   void SetBeforeWaiting(std::function<void()> work) { beforeWaiting_ = std::move(work); }
 
  protected:
