@@ -306,12 +306,15 @@ int main(int argc, char** argv) {
       window.P99 <= 1 && window.Max <= 3 && window.Min >= 0);
   Row("answer window std dev" + on, window.StdDev, "ms", "<=0.3", window.StdDev <= 0.3);
   Row("pause - 500 ms" + on, pause, "ms", "p99<=1", pause.P99 <= 1);
-  const auto split = [&](const std::string& name, const std::vector<double>& values) {
-    Row("  of them: " + name + " [" + std::to_string(values.size()) + "]", Summarise(values), "ms",
-        "-", true);
+  const auto count = [](const std::vector<double>& values) {
+    return " [" + std::to_string(values.size()) + "]";
   };
-  split("the game's thread kept its core", ours.PauseExcessKept);
-  split("preempted between window and sleep", ours.PauseExcessPreempted);
+  // What the game controls: the pauses in which its thread kept the core.
+  const Summary kept = Summarise(ours.PauseExcessKept);
+  Row("  of them: the game's thread kept its core" + count(ours.PauseExcessKept), kept, "ms",
+      "p99<=1", kept.P99 <= 1);
+  Row("  of them: preempted between window and sleep" + count(ours.PauseExcessPreempted),
+      Summarise(ours.PauseExcessPreempted), "ms", "-", true);
   Row("input latency in window" + on + " n=" + std::to_string(latency.Count), latency, "ms",
       "p99<=1", latency.P99 <= 1);
   Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);
