@@ -67,6 +67,7 @@ class RecordingSystem final : public System {
     if (!inWindow_) {
       inWindow_ = true;
       windowStart_ = now;
+      switchesEnteringEnd_ = -1;
       AfterSleep.push_back(Ms(now - sleepEnd_));
       std::lock_guard lock(mutex_);
       WindowStarts.push_back(now);
@@ -78,6 +79,7 @@ class RecordingSystem final : public System {
     // of the rest of it.
     if (inWindow_ && now - windowStart_ >= std::chrono::milliseconds(1990)) {
       switchesNearEnd_ = InvoluntarySwitches();
+      if (switchesEnteringEnd_ < 0) switchesEnteringEnd_ = switchesNearEnd_;
     }
     return us;
   }
@@ -86,6 +88,8 @@ class RecordingSystem final : public System {
       inWindow_ = false;
       std::lock_guard lock(mutex_);
       WindowEnds.push_back(lastReading_);
+      PreemptedNearWindowEnd.push_back(switchesEnteringEnd_ >= 0 &&
+                                       switchesNearEnd_ > switchesEnteringEnd_);
       pauseStart_ = Clock::now();
       windowsEnded_.fetch_add(1);
       windowsEnded_.notify_all();
@@ -121,6 +125,8 @@ class RecordingSystem final : public System {
   std::vector<double> BeforeSleep;
   // Per window end: whether the thread was preempted between it and the sleep.
   std::vector<bool> PreemptedBeforeSleep;
+  // Per window: whether the thread was preempted in the window's last 10 ms.
+  std::vector<bool> PreemptedNearWindowEnd;
   std::vector<double> AfterSleep;
   std::vector<double> WarmUpPumps;
 
@@ -142,6 +148,7 @@ class RecordingSystem final : public System {
   Clock::time_point lastReading_;
   Clock::time_point windowStart_;
   long switchesNearEnd_ = 0;
+  long switchesEnteringEnd_ = -1;
   bool windowJustEnded_ = false;
   Clock::time_point pauseStart_;
   Clock::time_point sleepEnd_;
@@ -166,8 +173,9 @@ struct Post {
 };
 
 struct GameFigures {
-  std::vector<double> WindowExcess;  // ms over 2000
-  std::vector<double> PauseExcess;   // ms over 500
+  std::vector<double> WindowExcess;                             // ms over 2000
+  std::vector<double> WindowExcessKept, WindowExcessPreempted;  // by the last 10 ms
+  std::vector<double> PauseExcess;                              // ms over 500
   // The same, split by whether the thread lost its processor to another
   // (in practice the X server, woken by the cleared cell's upload) between
   // the window's end and the pause's sleep.
@@ -253,7 +261,10 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   GameFigures figures;
   figures.Trials = static_cast<int>(sys.WindowEnds.size());
   for (size_t k = 0; k < sys.WindowEnds.size(); ++k) {
-    figures.WindowExcess.push_back(Ms(sys.WindowEnds[k] - sys.WindowStarts[k]) - 2000);
+    const double windowExcess = Ms(sys.WindowEnds[k] - sys.WindowStarts[k]) - 2000;
+    figures.WindowExcess.push_back(windowExcess);
+    (sys.PreemptedNearWindowEnd[k] ? figures.WindowExcessPreempted : figures.WindowExcessKept)
+        .push_back(windowExcess);
     if (k + 1 < sys.WindowStarts.size()) {
       const double excess = Ms(sys.WindowStarts[k + 1] - sys.WindowEnds[k]) - 500;
       figures.PauseExcess.push_back(excess);
@@ -302,13 +313,17 @@ int main(int argc, char** argv) {
   const Summary pause = Summarise(ours.PauseExcess);
   const Summary latency = Summarise(ours.Latency);
   const std::string on = " [" + platform + ", " + std::to_string(ours.Trials) + " trials]";
-  Row("answer window - 2000 ms" + on, window, "ms", "p99<=1, max<=3, >=0",
-      window.P99 <= 1 && window.Max <= 3 && window.Min >= 0);
-  Row("answer window std dev" + on, window.StdDev, "ms", "<=0.3", window.StdDev <= 0.3);
-  Row("pause - 500 ms" + on, pause, "ms", "p99<=1", pause.P99 <= 1);
   const auto count = [](const std::vector<double>& values) {
     return " [" + std::to_string(values.size()) + "]";
   };
+  Row("answer window - 2000 ms" + on, window, "ms", "p99<=1, max<=3, >=0",
+      window.P99 <= 1 && window.Max <= 3 && window.Min >= 0);
+  Row("  of them: the game's thread kept its core at the end" + count(ours.WindowExcessKept),
+      Summarise(ours.WindowExcessKept), "ms", "-", true);
+  Row("  of them: preempted in the last 10 ms" + count(ours.WindowExcessPreempted),
+      Summarise(ours.WindowExcessPreempted), "ms", "-", true);
+  Row("answer window std dev" + on, window.StdDev, "ms", "<=0.3", window.StdDev <= 0.3);
+  Row("pause - 500 ms" + on, pause, "ms", "p99<=1", pause.P99 <= 1);
   // What the game controls: the pauses in which its thread kept the core.
   const Summary kept = Summarise(ours.PauseExcessKept);
   Row("  of them: the game's thread kept its core" + count(ours.PauseExcessKept), kept, "ms",

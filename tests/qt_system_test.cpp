@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
+#include <thread>
 
 #include "platform/qt_system.h"
 
@@ -71,6 +74,21 @@ TEST(QtSystemTest, WorkBeforeWaitingRunsOnlyInWaitingPumps) {
   sys.SetBeforeWaiting({});
   sys.Pump(5);
   EXPECT_EQ(runs, 3) << "taken away again";
+}
+
+// The work before waiting may itself wait for the display server; the pump
+// still returns by its deadline, not that long after it.
+TEST(QtSystemTest, WorkBeforeWaitingKeepsThePumpsDeadline) {
+  QtSystem sys;
+  sys.SetBeforeWaiting([] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
+  // Nothing may be pending, or the pump would return with it.
+  for (int i = 0; i < 100 && QAbstractEventDispatcher::instance()->processEvents({}); ++i) {
+  }
+  QElapsedTimer pumped;
+  pumped.start();
+  sys.Pump(60);
+  EXPECT_GE(pumped.elapsed(), 60);
+  EXPECT_LT(pumped.elapsed(), 85) << "the wait after the work counts from the pump's start";
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ void QtSystem::PumpEvents(uint32_t maxWaitMs) {
   // an event: in the answer window, the digit's paint.
   if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
   if (beforeWaiting_) beforeWaiting_();
-  const auto wait = std::chrono::milliseconds(maxWaitMs) - PumpWakesEarly;
+  // Timed from the deadline: the work above may itself have waited.
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - PumpWakesEarly - Clock::now());
   if (wait.count() > 0) {
     // WaitForMoreEvents handles what is pending and blocks only when nothing
     // is; the timer bounds the block.
