@@ -205,7 +205,6 @@ bool MeasureOnce(Display* display, WindowPicture& picture, int damageEvent, char
   wait4(child, &status, 0, &usage);
   drain();
   close(pipeEnds[0]);
-  XSync(display, True);
   measured.MappedMs = (mapped == 0 ? ready : mapped) - start;
   measured.ShownMs = ready - start;
   measured.PeakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;

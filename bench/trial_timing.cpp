@@ -84,6 +84,7 @@ class RecordingSystem final : public System {
     return us;
   }
   void Sleep(uint32_t ms) override {
+    const bool afterWindow = inWindow_;
     if (inWindow_) {
       inWindow_ = false;
       std::lock_guard lock(mutex_);
@@ -93,9 +94,7 @@ class RecordingSystem final : public System {
       pauseStart_ = Clock::now();
       windowsEnded_.fetch_add(1);
       windowsEnded_.notify_all();
-      windowJustEnded_ = true;
     }
-    const bool afterWindow = std::exchange(windowJustEnded_, false);
     const auto start = Clock::now();
     if (!WindowEnds.empty()) BeforeSleep.push_back(Ms(start - WindowEnds.back()));
     if (afterWindow) PreemptedBeforeSleep.push_back(InvoluntarySwitches() > switchesNearEnd_);
@@ -149,7 +148,6 @@ class RecordingSystem final : public System {
   Clock::time_point windowStart_;
   long switchesNearEnd_ = 0;
   long switchesEnteringEnd_ = -1;
-  bool windowJustEnded_ = false;
   Clock::time_point pauseStart_;
   Clock::time_point sleepEnd_;
   std::mutex mutex_;

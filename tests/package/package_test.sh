@@ -57,10 +57,12 @@ if grep -qF "$(cd "$build_dir" && pwd)" "$root/usr/bin/talvex"; then
 fi
 echo "package contents and metadata: ok (installed size $(field Installed-Size) KiB)"
 
-if [[ "${CI:-}" != true || "$(id -u)" -ne 0 ]]; then
+if [[ "${CI:-}" != true ]]; then
   echo "not a disposable machine: skipping the real install"
   exit 0
 fi
+# In CI the real install must run: a CI without root is a broken CI.
+[[ "$(id -u)" -eq 0 ]] || fail "CI=true but not root: the real install cannot run"
 remove_package() { DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq talvex >/dev/null 2>&1; }
 # A run cut short earlier may have left the package behind.
 if dpkg-query -W talvex >/dev/null 2>&1; then remove_package; fi

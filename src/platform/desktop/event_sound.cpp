@@ -318,7 +318,7 @@ int EventSound::StartSound(uint32_t id) {
   if (context_ == nullptr) {
     const DesktopSoundSettings settings = ReadDesktopSoundSettings(options_.X11Display);
     if (!settings.EventSounds) return CA_ERROR_DISABLED;  // the desktop's switch for them is off
-    if (ca_ == nullptr) ca_ = LoadCanberra();
+    ca_ = LoadCanberra();                                 // loads it at the first call only
     if (ca_ == nullptr) return CA_ERROR_NOTAVAILABLE;
 
     ca_proplist* props = nullptr;
