@@ -1,6 +1,7 @@
 #include "platform/qt_system.h"
 
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -35,6 +36,12 @@ EventSound::Options BellOptions() {
   return options;
 }
 
+xcb_connection_t* QtX11Connection() {
+  const auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 // Rings the bell on the thread it was made on, for a request posted from
@@ -58,16 +65,13 @@ class BellRinger final : public QObject {
   std::function<void()> ring_;
 };
 
-void QtSystem::DefaultBell() {
-  QApplication::beep();
-}
-
 QtSystem::QtSystem(std::function<void()> ringBell)
-    : ringBell_(std::move(ringBell)),
+    : x11Bell_(ringBell ? nullptr : QtX11Connection()),
+      ringBell_(ringBell ? std::move(ringBell) : [] { QApplication::beep(); }),
       ringer_(std::make_unique<BellRinger>(ringBell_)),
-      // A sound that was handed over and failed is reported on the sound
-      // thread; the bell rings on this one.
-      bell_(BellOptions(), [this] { ringer_->RingLater(); }) {
+      // A sound that was handed over and failed, or missed its time, is
+      // reported on a thread of the sound's.
+      bell_(BellOptions(), [this] { RingFromAnyThread(); }) {
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   // The kernel may otherwise defer this thread's wake-ups by 50 us to batch
@@ -124,6 +128,15 @@ uint64_t QtSystem::GetMicroseconds() {
   const auto sinceEpoch = Clock::now().time_since_epoch();
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
+}
+
+void QtSystem::RingFromAnyThread() {
+  if (x11Bell_ != nullptr) {
+    xcb_bell(x11Bell_, 0);  // the display's own volume, as QApplication::beep() rings it
+    xcb_flush(x11Bell_);
+  } else {
+    ringer_->RingLater();
+  }
 }
 
 void QtSystem::MessageBeep() {

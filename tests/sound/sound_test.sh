@@ -14,6 +14,9 @@
 #                answer window; x during the game still sounds
 #   burst        30 wrong keys a second sound at once and stop with the keys
 #   no_server    without a sound server the X bell rings instead, in time
+#   stopped_server  with the server stopped (SIGSTOP) each wrong key rings the
+#                X bell within 300 ms; when it goes on, no sound comes late,
+#                and the next key sounds again
 # Without the sound tools, which scripts/install-deps installs, it fails.
 set -euo pipefail
 
@@ -307,6 +310,28 @@ case "$test_case" in
     sleep 0.5
     press Up
     expect_title "Talvex (Dual-3-Back)"
+    ;;
+  stopped_server)
+    press x
+    expect_sound "x with the server running"
+    sleep 0.5
+    kill -STOP "$pulse_pid"
+    on_exit 'kill -CONT "$pulse_pid" 2>/dev/null || true'
+    press x
+    expect_bell "x, the server stopped"
+    sleep 0.5
+    press x
+    expect_bell "x, the server still stopped"
+    sleep 0.5
+    press Up
+    expect_title "Talvex (Dual-3-Back)"
+    # The recording stands still while the server does: whatever it plays
+    # once it goes on is recorded from here.
+    mark
+    kill -CONT "$pulse_pid"
+    expect_silence "the server gone on, for keys pressed while it stood" 1.5
+    press x
+    expect_sound "x once the server is back"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -3,24 +3,23 @@
 #include <canberra.h>
 #include <pthread.h>
 #include <sched.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <condition_variable>
 #include <limits>
-#include <memory>
-#include <sstream>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "platform/desktop/canberra_calls.h"
+#include "platform/desktop/sound_settings.h"
 
 namespace talvex {
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // After a failure the caller rings its own bell for this long, without a
 // hand-over; then one request tries the sound again, so that a sound server
@@ -31,127 +30,9 @@ constexpr auto RetryAfter = 10s;
 // then is taken as over, so that a lost report cannot silence later sounds.
 constexpr auto SoundLimit = 1s;
 
-// A call into libcanberra that takes longer than this waits on a sound server
-// that does not answer; the caller's own bell stands in meanwhile.
-constexpr auto StuckAfter = 1s;
-
-// Theme and event names are short; this bounds what a broken settings manager
-// could make the sound thread read.
-constexpr uint32_t MaxXSettingsBytes = 1 << 20;
-
-class ByteReader {
- public:
-  ByteReader(std::span<const uint8_t> data, bool bigEndian) : data_(data), bigEndian_(bigEndian) {}
-
-  bool Skip(size_t count) {
-    if (data_.size() - pos_ < count) return false;
-    pos_ += count;
-    return true;
-  }
-
-  std::optional<uint32_t> Read(size_t width) {
-    if (data_.size() - pos_ < width) return std::nullopt;
-    uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-      const size_t at = bigEndian_ ? i : width - 1 - i;
-      value = (value << 8) | data_[pos_ + at];
-    }
-    pos_ += width;
-    return value;
-  }
-
-  // A string of the given length, padded to a multiple of four bytes.
-  std::optional<std::string> ReadPadded(size_t length) {
-    if (data_.size() - pos_ < length) return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(data_.data() + pos_), length);
-    if (!Skip(length + (4 - length % 4) % 4)) return std::nullopt;
-    return text;
-  }
-
- private:
-  std::span<const uint8_t> data_;
-  bool bigEndian_;
-  size_t pos_ = 0;
-};
-
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::optional<std::string> FileText(const std::string& path) {
-  std::ifstream file(path);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
-
-// GTK's own order: the user's file, then each configuration directory, then
-// the system-wide one.
-std::vector<std::string> GtkSettingsFiles() {
-  std::vector<std::string> files;
-  const std::string home = EnvOr("HOME", "");
-  const std::string configHome = EnvOr("XDG_CONFIG_HOME", home.empty() ? "" : home + "/.config");
-  if (!configHome.empty()) files.push_back(configHome + "/gtk-3.0/settings.ini");
-  std::stringstream dirs(EnvOr("XDG_CONFIG_DIRS", "/etc/xdg"));
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    if (!dir.empty()) files.push_back(dir + "/gtk-3.0/settings.ini");
-  }
-  files.emplace_back("/etc/gtk-3.0/settings.ini");
-  return files;
-}
-
-XSettingsSoundValues ReadXSettings(const std::string& display) {
-  int screen = 0;
-  xcb_connection_t* connection = xcb_connect(display.c_str(), &screen);
-  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> closer(connection,
-                                                                            &xcb_disconnect);
-  if (xcb_connection_has_error(connection) != 0) return {};
-
-  const std::string selectionName = "_XSETTINGS_S" + std::to_string(screen);
-  const std::string propertyName = "_XSETTINGS_SETTINGS";
-  // only_if_exists: without a settings manager the atoms need not exist, and
-  // asking must not create them.
-  const auto selectionCookie = xcb_intern_atom(
-      connection, 1, static_cast<uint16_t>(selectionName.size()), selectionName.c_str());
-  const auto propertyCookie = xcb_intern_atom(
-      connection, 1, static_cast<uint16_t>(propertyName.size()), propertyName.c_str());
-  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> selection(
-      xcb_intern_atom_reply(connection, selectionCookie, nullptr), &std::free);
-  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> property(
-      xcb_intern_atom_reply(connection, propertyCookie, nullptr), &std::free);
-  if (!selection || !property || selection->atom == XCB_ATOM_NONE ||
-      property->atom == XCB_ATOM_NONE) {
-    return {};
-  }
-
-  const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-      xcb_get_selection_owner_reply(connection,
-                                    xcb_get_selection_owner(connection, selection->atom), nullptr),
-      &std::free);
-  if (!owner || owner->owner == XCB_WINDOW_NONE) return {};
-
-  // The owner may go away between the two requests; the reply is then an
-  // error and reads as no settings.
-  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
-      xcb_get_property_reply(connection,
-                             xcb_get_property(connection, 0, owner->owner, property->atom,
-                                              XCB_GET_PROPERTY_TYPE_ANY, 0, MaxXSettingsBytes / 4),
-                             nullptr),
-      &std::free);
-  if (!value || value->format != 8) return {};
-  const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(value.get()));
-  const auto length = static_cast<size_t>(xcb_get_property_value_length(value.get()));
-  return ParseXSettings({bytes, length}).value_or(XSettingsSoundValues{});
-}
+// How long closing waits for a sound thread that may be stuck in the sound
+// server.
+constexpr auto StopPatience = 250ms;
 
 void SetIfGiven(const CanberraCalls& ca, ca_proplist* list, const char* key,
                 const std::string& value) {
@@ -160,122 +41,102 @@ void SetIfGiven(const CanberraCalls& ca, ca_proplist* list, const char* key,
 
 }  // namespace
 
-std::optional<XSettingsSoundValues> ParseXSettings(std::span<const uint8_t> data) {
-  // The types of XSETTINGS values.
-  constexpr uint32_t Integer = 0;
-  constexpr uint32_t String = 1;
-  constexpr uint32_t Color = 2;
-  if (data.empty()) return std::nullopt;
-  ByteReader reader(data, data[0] != 0);  // byte 0 is the byte order: 0 LSB first, 1 MSB first
-  if (!reader.Skip(4) || !reader.Read(4)) return std::nullopt;  // order, padding, serial
-  const auto count = reader.Read(4);
-  if (!count) return std::nullopt;
+struct EventSound::Shared {
+  Shared(Options o, Fallback f) : options(std::move(o)), fallback(std::move(f)) {}
 
-  XSettingsSoundValues values;
-  for (uint32_t i = 0; i < *count; ++i) {
-    const auto type = reader.Read(1);
-    if (!type || !reader.Skip(1)) return std::nullopt;
-    const auto nameLength = reader.Read(2);
-    if (!nameLength) return std::nullopt;
-    const auto name = reader.ReadPadded(*nameLength);
-    if (!name || !reader.Read(4)) return std::nullopt;  // the name, the last-change serial
-    if (*type == Integer) {
-      const auto number = reader.Read(4);
-      if (!number) return std::nullopt;
-      if (*name == "Net/EnableEventSounds") values.EventSounds = *number != 0;
-    } else if (*type == String) {
-      const auto textLength = reader.Read(4);
-      if (!textLength) return std::nullopt;
-      auto text = reader.ReadPadded(*textLength);
-      if (!text) return std::nullopt;
-      if (*name == "Net/SoundThemeName" && !text->empty()) values.ThemeName = std::move(*text);
-    } else if (*type == Color) {
-      if (!reader.Skip(8)) return std::nullopt;
-    } else {
-      return std::nullopt;  // the size of an unknown type is unknown: nothing after it can be read
-    }
-  }
-  return values;
-}
+  const Options options;
+  const Fallback fallback;
 
-XSettingsSoundValues ParseGtkSettingsIni(std::string_view text) {
-  XSettingsSoundValues values;
-  bool inSettings = false;
-  std::stringstream lines{std::string(text)};
-  for (std::string line; std::getline(lines, line);) {
-    const std::string trimmed = Trimmed(line);
-    if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
-    if (trimmed.front() == '[') {
-      inSettings = trimmed == "[Settings]";
-      continue;
-    }
-    const auto equals = trimmed.find('=');
-    if (!inSettings || equals == std::string::npos) continue;
-    const std::string key = Trimmed(std::string_view(trimmed).substr(0, equals));
-    const std::string value = Trimmed(std::string_view(trimmed).substr(equals + 1));
-    if (key == "gtk-sound-theme-name" && !value.empty()) values.ThemeName = value;
-    if (key == "gtk-enable-event-sounds") {
-      if (value == "true" || value == "1") values.EventSounds = true;
-      if (value == "false" || value == "0") values.EventSounds = false;
-    }
-  }
-  return values;
-}
+  std::mutex mutex;
+  std::condition_variable wakeWorker;
+  std::condition_variable wakeWatchdog;
+  std::condition_variable workerStopped;
+  bool stopping = false;
+  bool workerDone = false;
+  // A request that has neither started a sound nor been dropped, and the time
+  // by which it must have started.
+  std::optional<Clock::time_point> pendingDeadline;
+  bool pendingTaken = false;  // the worker is on it
+  bool workerBusy = false;    // the worker is inside libcanberra
+  uint32_t soundId = 0;       // the sound under way, 0 for none
+  Clock::time_point soundRequested;
+  Clock::time_point soundLimit;  // after which its end is taken as missed
+  Clock::time_point unavailableUntil;
+  bool reopen = false;  // a failure: the context is made anew
 
-DesktopSoundSettings ReadDesktopSoundSettings(const std::string& x11Display) {
-  // A running settings manager is what the desktop says now; the files are
-  // what it said when it last wrote them, and are all there is on Wayland.
-  XSettingsSoundValues found =
-      x11Display.empty() ? XSettingsSoundValues{} : ReadXSettings(x11Display);
-  for (const std::string& path : GtkSettingsFiles()) {
-    if (found.ThemeName && found.EventSounds) break;
-    const auto text = FileText(path);
-    if (!text) continue;
-    XSettingsSoundValues file = ParseGtkSettingsIni(*text);
-    if (!found.ThemeName) found.ThemeName = std::move(file.ThemeName);
-    if (!found.EventSounds) found.EventSounds = file.EventSounds;
-  }
-  DesktopSoundSettings settings;
-  if (found.ThemeName) settings.ThemeName = *found.ThemeName;
-  if (found.EventSounds) settings.EventSounds = *found.EventSounds;
-  return settings;
-}
+  // Only the worker touches these.
+  const CanberraCalls* ca = nullptr;  // loaded at the first sound
+  ca_context* context = nullptr;
+  ca_proplist* sound = nullptr;
+  uint32_t lastId = 0;
 
-EventSound::EventSound(Options options, FailureHandler onFailure)
-    : options_(std::move(options)), onFailure_(std::move(onFailure)) {
-  // Started here, where a tenth of a millisecond is lost in start-up, rather
-  // than by the first sound in the middle of a game. It connects to nothing
-  // before that sound.
+  void Work();
+  void Watch();
+  int PrepareToPlay();
+  int OpenContext();
+  int CheckServerAnswers();
+  int StartSound(uint32_t id);
+  void CloseContext();
+  void CallFallback();
+  void Failed(bool feedbackDue);
+  static void Finished(ca_context* context, uint32_t id, int error, void* self);
+};
+
+EventSound::EventSound(Options options, Fallback fallback)
+    : shared_(std::make_shared<Shared>(std::move(options), std::move(fallback))) {
+  // Started here rather than by the first sound in the middle of a game. They
+  // connect to nothing before that sound.
   try {
-    worker_ = std::thread(&EventSound::Run, this);
+    worker_ = std::thread([shared = shared_] { shared->Work(); });
+    watchdog_ = std::thread([shared = shared_] { shared->Watch(); });
   } catch (const std::system_error&) {
-    unavailableUntil_ = Clock::time_point::max();  // no thread, no sound: the bell for good
+    const std::lock_guard lock(shared_->mutex);
+    shared_->unavailableUntil =
+        Clock::time_point::max();  // no threads, no sound: the bell for good
   }
 }
 
 EventSound::~EventSound() {
+  Shared& shared = *shared_;
   {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    const std::lock_guard lock(shared.mutex);
+    shared.stopping = true;
   }
-  wake_.notify_one();
-  if (worker_.joinable()) worker_.join();
+  shared.wakeWorker.notify_one();
+  shared.wakeWatchdog.notify_one();
+  if (watchdog_.joinable()) watchdog_.join();
+  if (!worker_.joinable()) return;
+  std::unique_lock lock(shared.mutex);
+  const bool stopped =
+      shared.workerStopped.wait_for(lock, StopPatience, [&] { return shared.workerDone; });
+  lock.unlock();
+  if (stopped) {
+    worker_.join();
+  } else {
+    worker_.detach();  // it holds its own share of what it touches
+  }
 }
 
 bool EventSound::Play() {
+  Shared& shared = *shared_;
   const auto now = Clock::now();
   {
-    const std::lock_guard lock(mutex_);
-    if (now < unavailableUntil_) return false;
-    if (inCall_) return now - callStart_ < StuckAfter;
-    if (requested_ || (soundId_ != 0 && now < soundLimit_)) return true;
-    requested_ = true;
+    const std::lock_guard lock(shared.mutex);
+    if (now < shared.unavailableUntil) return false;
+    if (shared.pendingDeadline) return true;
+    if (shared.soundId != 0 && now < shared.soundLimit) return true;
+    // Still inside a call for a sound that was dropped: the server has not
+    // answered since.
+    if (shared.workerBusy) return false;
+    shared.pendingDeadline = now + FeedbackWithin;
+    shared.pendingTaken = false;
   }
-  wake_.notify_one();
+  shared.wakeWorker.notify_one();
+  shared.wakeWatchdog.notify_one();
   return true;
 }
 
-void EventSound::Run() {
+void EventSound::Shared::Work() {
   pthread_setname_np(pthread_self(), "event-sound");
   // Woken by Play(), a thread of the normal class would take the caller's
   // core at once (it has slept, so the scheduler favours it) and bill the
@@ -284,98 +145,158 @@ void EventSound::Run() {
   // inherits that.
   const sched_param param{};
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(mutex);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || requested_; });
-    if (stopping_) break;
-    requested_ = false;
-    lastId_ = lastId_ % std::numeric_limits<uint32_t>::max() + 1;  // skips 0, which means none
-    const uint32_t id = lastId_;
-    const bool reopen = std::exchange(reopen_, false);
-    // Marked before the call: the sound may end, and report it, before the
-    // call returns.
-    soundId_ = id;
-    callStart_ = Clock::now();
-    soundLimit_ = callStart_ + SoundLimit;
-    inCall_ = true;
+    wakeWorker.wait(lock, [this] { return stopping || (pendingDeadline && !pendingTaken); });
+    if (stopping) break;
+    pendingTaken = true;
+    const bool reopenNow = std::exchange(reopen, false);
+    workerBusy = true;
     lock.unlock();
     // The context is closed here rather than where the failure was reported:
     // a finish callback runs on libcanberra's own thread, which closing joins.
-    if (reopen) CloseContext();
+    if (reopenNow) CloseContext();
+    const int ready = PrepareToPlay();
+    lock.lock();
+    workerBusy = false;
+    if (stopping) break;
+    if (ready != CA_SUCCESS) {
+      Failed(pendingDeadline.has_value());
+      continue;
+    }
+    if (!pendingDeadline) continue;  // dropped: the server answered too late
+    if (Clock::now() >= *pendingDeadline) {
+      pendingDeadline.reset();
+      CallFallback();
+      continue;
+    }
+    soundRequested = *pendingDeadline - FeedbackWithin;
+    pendingDeadline.reset();
+    lastId = lastId % std::numeric_limits<uint32_t>::max() + 1;  // skips 0, which means none
+    const uint32_t id = lastId;
+    // Marked before the call: the sound may end, and report it, before the
+    // call returns.
+    soundId = id;
+    soundLimit = Clock::now() + SoundLimit;
+    workerBusy = true;
+    lock.unlock();
     const int error = StartSound(id);
     lock.lock();
-    inCall_ = false;
+    workerBusy = false;
     if (error != CA_SUCCESS) {
-      if (soundId_ == id) soundId_ = 0;
-      Failed(lock);
+      if (soundId == id) soundId = 0;
+      Failed(Clock::now() - soundRequested < FeedbackWithin);
     }
   }
   lock.unlock();
   CloseContext();
+  lock.lock();
+  workerDone = true;
+  workerStopped.notify_all();
 }
 
-int EventSound::StartSound(uint32_t id) {
-  if (context_ == nullptr) {
-    const DesktopSoundSettings settings = ReadDesktopSoundSettings(options_.X11Display);
-    if (!settings.EventSounds) return CA_ERROR_DISABLED;  // the desktop's switch for them is off
-    ca_ = LoadCanberra();                                 // loads it at the first call only
-    if (ca_ == nullptr) return CA_ERROR_NOTAVAILABLE;
-
-    ca_proplist* props = nullptr;
-    if (ca_->ProplistCreate(&props) != CA_SUCCESS) return CA_ERROR_OOM;
-    SetIfGiven(*ca_, props, CA_PROP_APPLICATION_NAME, options_.ApplicationName);
-    SetIfGiven(*ca_, props, CA_PROP_APPLICATION_ID, options_.ApplicationId);
-    SetIfGiven(*ca_, props, CA_PROP_APPLICATION_ICON_NAME, options_.IconName);
-    ca_->ProplistSets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, settings.ThemeName.c_str());
-    int error = ca_->ContextCreate(&context_);
-    if (error == CA_SUCCESS) error = ca_->ContextChangeProps(context_, props);
-    // Connecting to the sound server is what may take long.
-    if (error == CA_SUCCESS) error = ca_->ContextOpen(context_);
-    ca_->ProplistDestroy(props);
-    if (error != CA_SUCCESS) {
-      CloseContext();
-      return error;
+void EventSound::Shared::Watch() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    wakeWatchdog.wait(lock, [this] { return stopping || pendingDeadline; });
+    if (stopping) return;
+    const auto deadline = *pendingDeadline;
+    wakeWatchdog.wait_until(lock, deadline, [&] {
+      return stopping || pendingDeadline != deadline;  // started, failed or replaced
+    });
+    if (stopping) return;
+    if (pendingDeadline == deadline && Clock::now() >= deadline) {
+      // The worker has not got the sound going in time: whatever it waits
+      // for, the sound is dropped, and the fallback rings now.
+      pendingDeadline.reset();
+      CallFallback();
     }
   }
-  if (sound_ == nullptr) {
-    if (ca_->ProplistCreate(&sound_) != CA_SUCCESS) return CA_ERROR_OOM;
-    ca_->ProplistSets(sound_, CA_PROP_EVENT_ID, options_.EventId.c_str());
-    SetIfGiven(*ca_, sound_, CA_PROP_EVENT_DESCRIPTION, options_.Description);
+}
+
+int EventSound::Shared::PrepareToPlay() {
+  if (context == nullptr) return OpenContext();  // opening proves that the server answers
+  return CheckServerAnswers();
+}
+
+int EventSound::Shared::OpenContext() {
+  const DesktopSoundSettings settings = ReadDesktopSoundSettings(options.X11Display);
+  if (!settings.EventSounds) return CA_ERROR_DISABLED;  // the desktop's switch for them is off
+  ca = LoadCanberra();                                  // loads it at the first call only
+  if (ca == nullptr) return CA_ERROR_NOTAVAILABLE;
+
+  ca_proplist* props = nullptr;
+  if (ca->ProplistCreate(&props) != CA_SUCCESS) return CA_ERROR_OOM;
+  SetIfGiven(*ca, props, CA_PROP_APPLICATION_NAME, options.ApplicationName);
+  SetIfGiven(*ca, props, CA_PROP_APPLICATION_ID, options.ApplicationId);
+  SetIfGiven(*ca, props, CA_PROP_APPLICATION_ICON_NAME, options.IconName);
+  ca->ProplistSets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, settings.ThemeName.c_str());
+  int error = ca->ContextCreate(&context);
+  if (error == CA_SUCCESS) error = ca->ContextChangeProps(context, props);
+  // Connecting to the sound server is what may take long.
+  if (error == CA_SUCCESS) error = ca->ContextOpen(context);
+  ca->ProplistDestroy(props);
+  if (error != CA_SUCCESS) CloseContext();
+  return error;
+}
+
+// A play request, once sent, cannot be taken back: a server that has stopped
+// would play it whenever it goes on. libcanberra waits for the server only
+// when it plays or connects, so a second, short-lived connection tells
+// whether the server answers now, before the request is sent.
+int EventSound::Shared::CheckServerAnswers() {
+  ca_context* probe = nullptr;
+  int error = ca->ContextCreate(&probe);
+  if (error == CA_SUCCESS) error = ca->ContextOpen(probe);
+  if (probe != nullptr) ca->ContextDestroy(probe);
+  return error;
+}
+
+int EventSound::Shared::StartSound(uint32_t id) {
+  if (sound == nullptr) {
+    if (ca->ProplistCreate(&sound) != CA_SUCCESS) return CA_ERROR_OOM;
+    ca->ProplistSets(sound, CA_PROP_EVENT_ID, options.EventId.c_str());
+    SetIfGiven(*ca, sound, CA_PROP_EVENT_DESCRIPTION, options.Description);
     // "event" puts the sound under the desktop's volume and mute for
     // system sounds rather than under the program's own stream volume.
-    ca_->ProplistSets(sound_, CA_PROP_MEDIA_ROLE, "event");
+    ca->ProplistSets(sound, CA_PROP_MEDIA_ROLE, "event");
     // Kept in the server's sample cache: every later bell is a single
     // request instead of decoding and streaming the file again.
-    ca_->ProplistSets(sound_, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
+    ca->ProplistSets(sound, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
   }
-  return ca_->ContextPlay(context_, id, sound_, &EventSound::Finished, this);
+  return ca->ContextPlay(context, id, sound, &Shared::Finished, this);
 }
 
-void EventSound::CloseContext() {
+void EventSound::Shared::CloseContext() {
   // Both exist only once the library is loaded.
-  if (context_ != nullptr) ca_->ContextDestroy(context_);  // reports what is under way as destroyed
-  context_ = nullptr;
-  if (sound_ != nullptr) ca_->ProplistDestroy(sound_);
-  sound_ = nullptr;
+  if (context != nullptr) ca->ContextDestroy(context);  // reports what is under way as destroyed
+  context = nullptr;
+  if (sound != nullptr) ca->ProplistDestroy(sound);
+  sound = nullptr;
 }
 
-void EventSound::Failed(std::unique_lock<std::mutex>& lock) {
-  unavailableUntil_ = Clock::now() + RetryAfter;
-  reopen_ = true;
-  if (stopping_) return;
-  lock.unlock();
-  if (onFailure_) onFailure_();
-  lock.lock();
+// Under the lock: the destructor sets stopping under it, so no fallback runs
+// once the owner has begun to go.
+void EventSound::Shared::CallFallback() {
+  if (!stopping && fallback) fallback();
 }
 
-void EventSound::Finished(ca_context* /*context*/, uint32_t id, int error, void* self) {
-  auto* sound = static_cast<EventSound*>(self);
+// Under the lock.
+void EventSound::Shared::Failed(bool feedbackDue) {
+  unavailableUntil = Clock::now() + RetryAfter;
+  reopen = true;
+  pendingDeadline.reset();
+  if (feedbackDue) CallFallback();
+}
+
+void EventSound::Shared::Finished(ca_context* /*context*/, uint32_t id, int error, void* self) {
+  auto* shared = static_cast<Shared*>(self);
   // Sounds cut short by closing the context are no failure to make up for.
   const bool failed =
       error != CA_SUCCESS && error != CA_ERROR_CANCELED && error != CA_ERROR_DESTROYED;
-  std::unique_lock lock(sound->mutex_);
-  if (sound->soundId_ == id) sound->soundId_ = 0;
-  if (failed) sound->Failed(lock);
+  const std::lock_guard lock(shared->mutex);
+  if (shared->soundId == id) shared->soundId = 0;
+  if (failed) shared->Failed(Clock::now() - shared->soundRequested < FeedbackWithin);
 }
 
 }  // namespace talvex

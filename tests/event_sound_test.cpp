@@ -1,0 +1,103 @@
+#include "platform/desktop/event_sound.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <QtGlobal>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace talvex {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A sound server that takes connections and never answers, as a stopped one
+// does: the kernel queues the connection, and nobody reads it.
+class SilentSoundServer {
+ public:
+  SilentSoundServer() {
+    const std::string path = folder_.filePath("native").toStdString();
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    bound_ = fd_ >= 0 &&
+             bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+             listen(fd_, 8) == 0;
+    qputenv("CANBERRA_DRIVER", "pulse");
+    qputenv("PULSE_SERVER", ("unix:" + path).c_str());
+  }
+  ~SilentSoundServer() {
+    qunsetenv("CANBERRA_DRIVER");
+    qunsetenv("PULSE_SERVER");
+    if (fd_ >= 0) close(fd_);  // the sound thread left behind then sees the server gone
+  }
+  SilentSoundServer(const SilentSoundServer&) = delete;
+  SilentSoundServer& operator=(const SilentSoundServer&) = delete;
+  bool Listening() const { return bound_; }
+
+ private:
+  QTemporaryDir folder_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+// A key whose sound cannot start in time gets the fallback when its time is
+// up, not before and not much after; keys meanwhile are told at once that no
+// sound will come; and closing does not wait for the stuck server.
+TEST(EventSoundTest, ASoundServerThatDoesNotAnswerGetsTheFallbackInTime) {
+  const SilentSoundServer server;
+  ASSERT_TRUE(server.Listening());
+  std::atomic<int> fallbacks = 0;
+  std::atomic<Clock::rep> fellBackAt = 0;
+  auto sound = std::make_unique<EventSound>(EventSound::Options{}, [&] {
+    fellBackAt = Clock::now().time_since_epoch().count();
+    ++fallbacks;
+  });
+
+  const auto pressed = Clock::now();
+  EXPECT_TRUE(sound->Play()) << "the first sound is tried";
+  EXPECT_TRUE(sound->Play()) << "a key while it is pending joins it";
+  while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(fallbacks, 1) << "one fallback for the two keys";
+  const auto waited = Clock::time_point(Clock::duration(fellBackAt.load())) - pressed;
+  EXPECT_GE(waited, EventSound::FeedbackWithin - 5ms) << "the sound had its time";
+  EXPECT_LT(waited, EventSound::FeedbackWithin + 700ms) << "the fallback came late";
+
+  EXPECT_FALSE(sound->Play()) << "the server still has not answered: the caller rings now";
+  std::this_thread::sleep_for(EventSound::FeedbackWithin + 100ms);
+  EXPECT_EQ(fallbacks, 1) << "a refused sound gets no fallback of its own";
+
+  const auto closing = Clock::now();
+  sound.reset();
+  EXPECT_LT(Clock::now() - closing, 1s) << "closing waited for the stuck sound thread";
+}
+
+// Without a server to reach, the first sound falls back at once, and later
+// ones are refused until the retry.
+TEST(EventSoundTest, AMissingSoundServerFallsBackAtOnce) {
+  qputenv("CANBERRA_DRIVER", "pulse");
+  qputenv("PULSE_SERVER", "unix:/nonexistent/talvex-test/native");
+  std::atomic<int> fallbacks = 0;
+  {
+    EventSound sound(EventSound::Options{}, [&] { ++fallbacks; });
+    const auto pressed = Clock::now();
+    EXPECT_TRUE(sound.Play());
+    while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(fallbacks, 1);
+    EXPECT_FALSE(sound.Play()) << "known to be missing: the caller rings at once";
+  }
+  qunsetenv("CANBERRA_DRIVER");
+  qunsetenv("PULSE_SERVER");
+  EXPECT_EQ(fallbacks, 1);
+}
+
+}  // namespace
+}  // namespace talvex
