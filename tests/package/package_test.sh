@@ -1,34 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build tree and checks it: its
-# metadata, its exact contents, the installed desktop entry and metainfo, and
-# that nothing points back into the build tree. As root on a disposable
-# machine (CI=true) it also installs the package for real, starts the
-# installed program in Xvfb, checks its title and removes the package again.
-#   package_test.sh BUILD_DIR APP_ID PACKAGE_VERSION MAKER
+# SPDX-FileCopyrightText: 2026 Talvex-Entwickler
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Checks the Debian package that package.build made with dpkg-buildpackage:
+# its metadata, its exact contents, the installed desktop entry, metainfo and
+# manual page, and that nothing points back into a build tree. The build
+# tree's own install rules must work under any prefix too. As root on a
+# disposable machine (CI=true) it also installs the package for real, starts
+# the installed program in Xvfb, checks its title and removes the package.
+#   package_test.sh DEB_DIR BUILD_DIR APP_ID VERSION MAKER
 set -euo pipefail
 
-build_dir=$1 app_id=$2 version=$3 maker=$4
+deb_dir=$1 build_dir=$2 app_id=$3 version=$4 maker=$5
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
-# The install rules work under any prefix.
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-for path in bin/talvex share/applications/$app_id.desktop \
+for path in games/talvex share/applications/$app_id.desktop share/man/man6/talvex.6 \
             share/icons/hicolor/32x32/apps/$app_id.png share/metainfo/$app_id.metainfo.xml; do
   [[ -f "$work/prefix/$path" ]] || fail "cmake --install lacks $path"
 done
 
-(cd "$build_dir" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) \
-  || { cat "$work/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$work"/out/talvex_*.deb)
-[[ "$(basename "$deb")" == "talvex_${version}_$(dpkg --print-architecture).deb" ]] \
-  || fail "package file $(basename "$deb")"
+# The version names the release the package was built on: ~deb12, ~deb13.
+release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+package_version=$version${release:+~deb$release}
+deb=$deb_dir/talvex_${package_version}_$(dpkg --print-architecture).deb
+[[ -f "$deb" ]] || fail "no $(basename "$deb") in $deb_dir: $(cd "$deb_dir" && echo *.deb)"
 
-info=$(dpkg-deb --info "$deb")
-echo "$info"
+dpkg-deb --info "$deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Package)" == talvex ]] || fail "Package: $(field Package)"
-[[ "$(field Version)" == "$version" ]] || fail "Version: $(field Version)"
+[[ "$(field Version)" == "$package_version" ]] || fail "Version: $(field Version)"
 [[ "$(field Section)" == games ]] || fail "Section: $(field Section)"
 [[ "$(field Maintainer)" == "$maker <"* ]] || fail "Maintainer: $(field Maintainer)"
 for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins qt6-wayland \
@@ -39,22 +41,40 @@ grep -q libcanberra-pulse <<<"$(field Recommends)" || fail "Recommends lacks lib
 grep -q 'Arbeitsgedächtnis' <<<"$(field Description)" || fail "no German description"
 grep -q 'working memory' <<<"$(field Description)" || fail "no English description"
 
-expected_files="./usr/bin/talvex
+expected_files="./usr/games/talvex
 ./usr/share/applications/$app_id.desktop
+./usr/share/doc/talvex/changelog.gz
+./usr/share/doc/talvex/copyright
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
+./usr/share/man/man6/talvex.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
 [[ "$files" == "$expected_files" ]] || fail "contents differ:"$'\n'"$files"
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+desktop=$root/usr/share/applications/$app_id.desktop
+desktop-file-validate "$desktop"
+exec_line=$(grep '^Exec=' "$desktop")
+[[ "$exec_line" == "Exec=/usr/games/talvex" ]] || fail "desktop entry: $exec_line"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null
-file "$root/usr/bin/talvex" | grep -q stripped || fail "binary not stripped"
-if readelf -d "$root/usr/bin/talvex" | grep -qE 'R(UN)?PATH'; then fail "binary carries an rpath"; fi
-if grep -qF "$(cd "$build_dir" && pwd)" "$root/usr/bin/talvex"; then
-  fail "binary names the build tree"
-fi
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo names another licence"
+grep -q 'License: GPL-3.0-or-later' "$root/usr/share/doc/talvex/copyright" || fail "copyright: no GPL"
+grep -q 'License: LGPL-2.1-or-later' "$root/usr/share/doc/talvex/copyright" \
+  || fail "copyright: the embedded face's licence is missing"
+
+# The manual page renders without a warning and names the version.
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/talvex.6.gz" 2>&1 >"$work/man.txt")
+[[ -z "$man_warnings" ]] || fail "man warns: $man_warnings"
+grep -q "Talvex $version" "$work/man.txt" || fail "manual page lacks the version $version"
+
+binary=$root/usr/games/talvex
+file "$binary" | grep -q stripped || fail "binary not stripped"
+if readelf -d "$binary" | grep -qE 'R(UN)?PATH'; then fail "binary carries an rpath"; fi
+for tree in "$(cd "$build_dir" && pwd)" "$(cd "$deb_dir" && pwd)/src"; do
+  if grep -qF "$tree" "$binary"; then fail "binary names the build tree $tree"; fi
+done
 echo "package contents and metadata: ok (installed size $(field Installed-Size) KiB)"
 
 if [[ "${CI:-}" != true ]]; then
@@ -63,17 +83,18 @@ if [[ "${CI:-}" != true ]]; then
 fi
 # In CI the real install must run: a CI without root is a broken CI.
 [[ "$(id -u)" -eq 0 ]] || fail "CI=true but not root: the real install cannot run"
-remove_package() { DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq talvex >/dev/null 2>&1; }
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+remove_package() { "${apt[@]}" remove --purge -y -qq talvex >/dev/null 2>&1; }
 # A run cut short earlier may have left the package behind.
 if dpkg-query -W talvex >/dev/null 2>&1; then remove_package; fi
 installed_here=yes
 on_exit '[[ $installed_here == yes ]] && remove_package'
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 \
+"${apt[@]}" install -y -qq "$deb" >"$work/apt.log" 2>&1 \
   || { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed=$(dpkg -L talvex)
 
 start_xvfb
-start_program 5 /usr/bin/talvex
+start_program 5 /usr/games/talvex
 [[ "$(window_title)" == "Talvex (Dual-2-Back)" ]] || fail "title: $(window_title)"
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
 

@@ -1,33 +1,32 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the finished build tree, then builds the
-# program again from the same sources in a second, fresh build folder and
-# packages it too: the two packages must be the same to the byte. Where they
-# are not, diffoscope shows how they differ.
-#   reproducible_test.sh SOURCE_DIR BUILD_DIR CACHE_SETTINGS...
-# CACHE_SETTINGS are -D options that the first build was configured with.
+# SPDX-FileCopyrightText: 2026 Talvex-Entwickler
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Builds the Debian packages a second time with dpkg-buildpackage, from a
+# second copy of the same sources at another path, and compares them with
+# those that package.build made: they must be the same to the byte. Where
+# they are not, diffoscope shows how they differ. Timestamps come from
+# SOURCE_DATE_EPOCH, which dpkg-buildpackage takes from debian/changelog
+# unless the caller sets it.
+#   reproducible_test.sh SOURCE_DIR DEB_DIR
 set -euo pipefail
-source_dir=$1 build_dir=$2
-shift 2
+source_dir=$1 deb_dir=$2
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
-package() {
-  (cd "$1" && cpack -G DEB -B "$2" >"$2.log" 2>&1) || { cat "$2.log"; fail "cpack failed in $1"; }
-  ls "$2"/talvex_*.deb
-}
+"$(dirname "$0")/build_package.sh" "$source_dir" "$work/second-build" >/dev/null \
+  || { tail -30 "$work/second-build/build.log"; fail "the second package build failed"; }
 
-first=$(package "$build_dir" "$work/first")
-cmake -S "$source_dir" -B "$work/second" -G Ninja -DTALVEX_BUILD_TESTS=OFF \
-  -DTALVEX_BUILD_BENCH=OFF "$@" >"$work/configure.log" 2>&1 \
-  || { cat "$work/configure.log"; fail "configuring the second build failed"; }
-cmake --build "$work/second" --target talvex >"$work/build.log" 2>&1 \
-  || { tail -30 "$work/build.log"; fail "the second build failed"; }
-second=$(package "$work/second" "$work/second-package")
-
-if cmp -s "$first" "$second"; then
-  echo "PASS: $(basename "$first") is the same to the byte from both build folders" \
-    "(sha256 $(sha256sum <"$first" | cut -c1-16)...)"
-  exit 0
-fi
-diffoscope --text - "$first" "$second" | head -100 || true
-fail "the two packages differ"
+compared=0
+for first in "$deb_dir"/*.deb; do
+  second=$work/second-build/$(basename "$first")
+  [[ -f "$second" ]] || fail "the second build made no $(basename "$first")"
+  if ! cmp -s "$first" "$second"; then
+    diffoscope --text - "$first" "$second" | head -100 || true
+    fail "$(basename "$first") differs between the two builds"
+  fi
+  echo "same to the byte: $(basename "$first") (sha256 $(sha256sum <"$first" | cut -c1-16)...)"
+  compared=$((compared + 1))
+done
+((compared >= 1)) || fail "no package to compare in $deb_dir"
+echo "PASS: $compared packages the same to the byte from two dpkg-buildpackage builds"

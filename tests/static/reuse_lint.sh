@@ -14,13 +14,9 @@ source_dir=$1
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 
-if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) \
-    | (cd "$source_dir" && xargs -0 cp --parents -t "$copy" 2>/dev/null || true)
-else
-  (cd "$source_dir" && find . \( -path './build*' -o -path './obj-*' -o -path './.cache' \) -prune \
-    -o -type f -print0 | xargs -0 cp --parents -t "$copy")
-fi
+# shellcheck source=../package/source_tree.sh
+source "$(dirname "$0")/../package/source_tree.sh"
+copy_source_tree "$source_dir" "$copy"
 [[ -f "$copy/REUSE.toml" ]] || { echo "FAIL: no REUSE.toml"; exit 1; }
 
 reuse_version=$(reuse --version | awk '{print $2; exit}')

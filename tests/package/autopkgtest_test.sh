@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Talvex-Entwickler
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Runs debian/tests (autopkgtest) against the package that package.build has
+# just made, with autopkgtest's null runner: on this machine itself, which
+# installs the package and the tests' dependencies. So it runs only as root on
+# a disposable machine (CI=true), and removes the package again afterwards;
+# elsewhere it is skipped (exit 77).
+#   autopkgtest_test.sh DEB_DIR
+set -euo pipefail
+deb_dir=$1
+if [[ "${CI:-}" != true ]]; then
+  echo "not a disposable machine: skipping autopkgtest, which installs the package"
+  exit 77
+fi
+[[ "$(id -u)" -eq 0 ]] || { echo "FAIL: CI=true but not root: autopkgtest cannot install"; exit 1; }
+
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+remove_package() {
+  if dpkg-query -W talvex >/dev/null 2>&1; then "${apt[@]}" remove --purge -y -qq talvex >/dev/null 2>&1; fi
+}
+remove_package
+trap remove_package EXIT
+
+deb=$(ls "$deb_dir"/talvex_*.deb)
+output=$(mktemp -d)
+trap 'remove_package; rm -rf "$output"' EXIT
+status=0
+autopkgtest --output-dir "$output/out" "$deb" "$deb_dir/src/" -- null || status=$?
+[[ -f "$output/out/summary" ]] && cat "$output/out/summary"
+if ((status != 0)); then
+  echo "FAIL: autopkgtest exit $status"
+  exit 1
+fi
+echo "PASS: autopkgtest (null runner) on $(basename "$deb")"

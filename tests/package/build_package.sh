@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Talvex-Entwickler
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Builds the Debian binary package as Debian does, with dpkg-buildpackage
+# -us -uc -b, in a copy of the source tree at OUT_DIR/src; the packages, the
+# .changes and the .buildinfo land in OUT_DIR, the log in OUT_DIR/build.log.
+#   build_package.sh SOURCE_DIR OUT_DIR
+set -euo pipefail
+source_dir=$1 out=$2
+# shellcheck source=source_tree.sh
+source "$(dirname "$0")/source_tree.sh"
+
+rm -rf "$out"
+mkdir -p "$out"
+copy_source_tree "$source_dir" "$out/src"
+# dpkg-buildpackage writes its results beside the tree, that is into $out.
+if ! (cd "$out/src" && dpkg-buildpackage -us -uc -b -J"$(nproc)") >"$out/build.log" 2>&1; then
+  tail -40 "$out/build.log"
+  echo "FAIL: dpkg-buildpackage in $out/src"
+  exit 1
+fi
+ls "$out"/*.deb "$out"/*.changes >/dev/null
+echo "built: $(cd "$out" && echo *.deb)"
