@@ -17,7 +17,8 @@ source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 for path in games/talvex share/applications/$app_id.desktop share/man/man6/talvex.6 \
-            share/icons/hicolor/32x32/apps/$app_id.png share/metainfo/$app_id.metainfo.xml; do
+            share/icons/hicolor/{32x32,64x64,128x128}/apps/$app_id.png \
+            share/icons/hicolor/scalable/apps/$app_id.svg share/metainfo/$app_id.metainfo.xml; do
   [[ -f "$work/prefix/$path" ]] || fail "cmake --install lacks $path"
 done
 
@@ -45,7 +46,10 @@ expected_files="./usr/games/talvex
 ./usr/share/applications/$app_id.desktop
 ./usr/share/doc/talvex/changelog.gz
 ./usr/share/doc/talvex/copyright
+./usr/share/icons/hicolor/128x128/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
+./usr/share/icons/hicolor/64x64/apps/$app_id.png
+./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/man/man6/talvex.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
@@ -63,6 +67,20 @@ grep -q '<project_license>GPL-3.0-or-later</project_license>' \
 grep -q 'License: GPL-3.0-or-later' "$root/usr/share/doc/talvex/copyright" || fail "copyright: no GPL"
 grep -q 'License: LGPL-2.1-or-later' "$root/usr/share/doc/talvex/copyright" \
   || fail "copyright: the embedded face's licence is missing"
+
+# A software centre's catalogue takes the component, with its icon in the
+# sizes it shows (appstreamcli compose drops a component without one).
+appstreamcli compose --no-net --print-report=full --origin talvex --result-root "$work/catalog" "$root" \
+  >"$work/compose.log" 2>&1 || { cat "$work/compose.log"; fail "appstreamcli compose failed"; }
+grep -qE '^ *[EW]: ' "$work/compose.log" && { cat "$work/compose.log"; fail "appstreamcli compose complains"; }
+catalog=$(zcat "$work/catalog/usr/share/swcatalog/xml/talvex.xml.gz")
+grep -q "<id>$app_id</id>" <<<"$catalog" || fail "the composed catalogue lacks $app_id"
+for size in 64 128; do
+  grep -q "<icon type=\"cached\" width=\"$size\" height=\"$size\">" <<<"$catalog" \
+    || fail "the composed catalogue has no ${size}x$size icon"
+  [[ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")" == "${size}x$size" ]] \
+    || fail "the ${size}x$size icon has another size"
+done
 
 # The manual page renders without a warning and names the version.
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/talvex.6.gz" 2>&1 >"$work/man.txt")
