@@ -14,12 +14,13 @@ trap 'rm -rf "$root"' EXIT
 deb=$(ls "$deb_dir"/talvex_*.deb)
 dpkg-deb -x "$deb" "$root"
 # Control-flow protection only marks a program when every object linked into
-# it has the marking, glibc's start files too; where this release's
-# hardening=+all does not ask for it (Debian 12), its glibc lacks it, and no
-# program can pass that check.
+# it has the marking, glibc's start files too. Where they lack it (Debian 12,
+# whose hardening=+all does not ask for it yet), no program can pass that
+# check, so it is left out there.
 checks=()
-if ! DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CFLAGS | grep -q -- -fcf-protection; then
-  echo "hardening=+all on this release has no control-flow protection: hardening-check --nocfprotection"
+start_file=$(g++ -print-file-name=Scrt1.o)
+if ! readelf -n "$start_file" 2>/dev/null | grep -q 'x86 feature:.*IBT'; then
+  echo "$start_file has no control-flow marking: hardening-check --nocfprotection"
   checks+=(--nocfprotection)
 fi
 status=0
