@@ -13,6 +13,7 @@
 #include "main/startup_trace.h"
 #include "platform/desktop/frame_extents.h"
 #include "platform/desktop/platform_choice.h"
+#include "platform/desktop/session_bus.h"
 #include "platform/desktop/upload_settler.h"
 #include "platform/fontconfig_preload.h"
 #include "platform/qt_system.h"
@@ -27,10 +28,17 @@ namespace {
 // hold up the start where one takes the request but never answers.
 constexpr std::chrono::milliseconds FramePatience(200);
 
+// A bus answers its first request within a millisecond; one that has not
+// answered in this time is taken as silent.
+constexpr std::chrono::milliseconds BusPatience(200);
+
 }  // namespace
 
 int RunTalvex(const char* programPath) {
   MarkStartupStep("main");
+  // First: it may change the environment, which no other thread may read
+  // meanwhile.
+  SetAsideSilentBuses(BusPatience);
   FontconfigPreload fontconfig;
   // The program takes no command line: Qt sees only the program's path, and
   // the platform where the session calls for one.
