@@ -3,18 +3,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Builds the Debian packages a second time with dpkg-buildpackage, from a
-# second copy of the same sources at another path, and compares them with
+# copy of the very sources that package.build built (its copy in DEB_DIR/src,
+# less what the build left there), at another path, and compares them with
 # those that package.build made: they must be the same to the byte. Where
 # they are not, diffoscope shows how they differ. Timestamps come from
 # SOURCE_DATE_EPOCH, which dpkg-buildpackage takes from debian/changelog
 # unless the caller sets it.
-#   reproducible_test.sh SOURCE_DIR DEB_DIR
+#   reproducible_test.sh DEB_DIR
 set -euo pipefail
-source_dir=$1 deb_dir=$2
+deb_dir=$1
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
-"$(dirname "$0")/build_package.sh" "$source_dir" "$work/second-build" >/dev/null \
+"$(dirname "$0")/build_package.sh" "$deb_dir/src" "$work/second-build" >/dev/null \
   || { tail -30 "$work/second-build/build.log"; fail "the second package build failed"; }
 
 compared=0
