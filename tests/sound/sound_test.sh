@@ -6,6 +6,8 @@
 # floor of a silent one. xkbevd logs every X bell, so that the fallback is
 # seen too, and so is a sound that rang the X bell as well.
 #   sound_test.sh CASE [TALVEX]       TALVEX defaults to $TALVEX
+# TALVEX_SOUND_SERVER=pipewire runs the case on PipeWire instead of
+# PulseAudio (scripts/lib/sound_server.sh).
 # Cases:
 #   idle_beeps   x, F (shift+f) and Return between games sound within 300 ms;
 #                libcanberra is loaded by the first of them, not at the start
@@ -28,7 +30,9 @@ if [[ -z "$test_case" || ! -x "$talvex" ]]; then
 fi
 
 missing=()
-for tool in pulseaudio pactl parec pacat sox xkbevd xkbbell xdotool xprop Xvfb xdpyinfo; do
+server_tools=(pulseaudio)
+[[ "${TALVEX_SOUND_SERVER:-}" == pipewire ]] && server_tools=(pipewire wireplumber pipewire-pulse dbus-daemon)
+for tool in "${server_tools[@]}" pactl parec pacat sox xkbevd xkbbell xdotool xprop Xvfb xdpyinfo; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 # What the program needs to reach the server and to find a sound, by package.
@@ -62,7 +66,7 @@ stop_sound_tools() {
 on_exit stop_sound_tools
 show_logs() {
   local log
-  for log in pulse parec xkbevd talvex; do
+  for log in pulse pulse-pipewire pulse-wireplumber parec xkbevd talvex; do
     [[ -s "$work/$log.log" ]] && { echo "--- $log.log"; tail -n 5 "$work/$log.log"; }
   done
   return 0

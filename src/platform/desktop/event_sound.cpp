@@ -74,7 +74,7 @@ struct EventSound::Shared {
   void Watch();
   int PrepareToPlay();
   int OpenContext();
-  int CheckServerAnswers();
+  int CheckServerAnswers() const;
   int StartSound(uint32_t id);
   void CloseContext();
   void CallFallback();
@@ -201,16 +201,14 @@ void EventSound::Shared::Watch() {
     wakeWatchdog.wait(lock, [this] { return stopping || pendingDeadline; });
     if (stopping) return;
     const auto deadline = *pendingDeadline;
-    wakeWatchdog.wait_until(lock, deadline, [&] {
+    const bool decided = wakeWatchdog.wait_until(lock, deadline, [&] {
       return stopping || pendingDeadline != deadline;  // started, failed or replaced
     });
-    if (stopping) return;
-    if (pendingDeadline == deadline && Clock::now() >= deadline) {
-      // The worker has not got the sound going in time: whatever it waits
-      // for, the sound is dropped, and the fallback rings now.
-      pendingDeadline.reset();
-      CallFallback();
-    }
+    if (decided) continue;
+    // The worker has not got the sound going in time: whatever it waits for,
+    // the sound is dropped, and the fallback rings now.
+    pendingDeadline.reset();
+    CallFallback();
   }
 }
 
@@ -244,7 +242,7 @@ int EventSound::Shared::OpenContext() {
 // would play it whenever it goes on. libcanberra waits for the server only
 // when it plays or connects, so a second, short-lived connection tells
 // whether the server answers now, before the request is sent.
-int EventSound::Shared::CheckServerAnswers() {
+int EventSound::Shared::CheckServerAnswers() const {
   ca_context* probe = nullptr;
   int error = ca->ContextCreate(&probe);
   if (error == CA_SUCCESS) error = ca->ContextOpen(probe);

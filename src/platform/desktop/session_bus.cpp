@@ -154,6 +154,8 @@ BusAddress ParseBusAddress(std::string_view address) {
 BusState ProbeBus(const BusAddress& address, std::chrono::milliseconds patience) {
   const auto deadline = Clock::now() + patience;
   for (const BusSocket& socket : address.Sockets) {
+    // The first socket that takes the connection decides, as for a client.
+    // cppcheck-suppress useStlAlgorithm
     if (const auto state = ProbeSocket(socket, deadline)) return *state;
   }
   return BusState::Unknown;

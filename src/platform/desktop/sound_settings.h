@@ -35,7 +35,7 @@ SoundSettingValues ParseGtkSettingsIni(std::string_view text);
 std::vector<std::string> GtkSettingsFiles();
 
 // GTK's settings files are a few hundred bytes; anything larger is not one.
-constexpr size_t MaxSettingsFileBytes = 64 * 1024;
+constexpr size_t MaxSettingsFileBytes = size_t{64} * 1024;
 
 // The text of a settings file, read without blocking and only from a regular
 // file of at most maxBytes; nullopt for anything else (missing, a FIFO, a
