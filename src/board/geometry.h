@@ -1,6 +1,5 @@
 #pragma once
 
-#include "game/stimulus.h"
 #include "platform/canvas.h"
 
 namespace talvex {

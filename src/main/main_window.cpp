@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <algorithm>
 
 #include "board/board.h"
 #include "board/geometry.h"
 #include "game/backshift_keys.h"
+#include "main/centred_origin.h"
 #include "main/key_mapping.h"
 #include "main/title.h"
 
@@ -33,15 +33,10 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
 void TForm1::PlaceCentred(const QMargins& frame) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QRect area = screen->geometry();
-  // Half the difference, truncated and never below 0. QStyle::alignedRect
-  // halves each size on its own, which is a pixel off where both are odd.
-  const QSize outer = size().grownBy(frame);
-  const int left = std::max(0, (area.width() - outer.width()) / 2);
-  const int top = std::max(0, (area.height() - outer.height()) / 2);
+  const QPoint origin = CentredOrigin(screen->geometry(), size().grownBy(frame));
   // The position given is the client area's: once its native window exists,
   // Qt asks the window manager for static gravity.
-  move(area.x() + left + frame.left(), area.y() + top + frame.top());
+  move(origin.x() + frame.left(), origin.y() + frame.top());
 }
 
 void TForm1::FormCreate() {

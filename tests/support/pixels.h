@@ -15,7 +15,7 @@ inline constexpr QRgb Black = 0xFF000000;
 // empty when there is none.
 QRect InkBounds(const QImage& image, const QRect& area);
 
-// The number of pixels in area that fail the predicate.
+// The number of pixels in area for which wrong holds.
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wrong);
 
 // A fresh board-sized canvas with the embedded fonts, drawn by one step.
