@@ -3,13 +3,14 @@
 #
 # Sourced by the package and licence checks.
 # copy_source_tree SOURCE_DIR TARGET_DIR: copies the tree's own files, as
-# they are in the work tree: git's list where there is a git checkout (tracked
-# and new files, nothing ignored), else everything but build folders and
-# what a package build leaves in debian/.
+# they are in the work tree: git's list where SOURCE_DIR is the top of a git
+# checkout (tracked and new files, nothing ignored), else everything but
+# build folders and what a package build leaves in debian/. A copy inside a
+# checkout's build folder is no checkout of its own.
 copy_source_tree() {
   local source=$1 target=$2
   mkdir -p "$target"
-  if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  if [[ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" == "$(cd "$source" && pwd -P)" ]]; then
     # A file deleted but not yet committed is listed and not copied.
     (cd "$source" && git ls-files -z --cached --others --exclude-standard \
       | xargs -0 cp --parents -t "$target" 2>/dev/null) || true
