@@ -18,12 +18,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// Every test of the binary sees one environment, set before the first sound
+// thread starts and never changed after: a thread left stuck in the sound
+// server may read it at any time. The sound server is a socket in a folder of
+// the run's own, and the desktop's settings are none of the machine's.
+class EventSoundTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const QTemporaryDir folder;
+    socketPath_ = folder.filePath("native").toStdString();
+    qputenv("CANBERRA_DRIVER", "pulse");
+    qputenv("PULSE_SERVER", ("unix:" + socketPath_).c_str());
+    qputenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8());
+    qputenv("XDG_CONFIG_DIRS", folder.filePath("config-dirs").toUtf8());
+  }
+  static inline std::string socketPath_;
+};
+
 // A sound server that takes connections and never answers, as a stopped one
 // does: the kernel queues the connection, and nobody reads it.
 class SilentSoundServer {
  public:
-  SilentSoundServer() {
-    const std::string path = folder_.filePath("native").toStdString();
+  explicit SilentSoundServer(const std::string& path) : path_(path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -31,20 +47,17 @@ class SilentSoundServer {
     bound_ = fd_ >= 0 &&
              bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
              listen(fd_, 8) == 0;
-    qputenv("CANBERRA_DRIVER", "pulse");
-    qputenv("PULSE_SERVER", ("unix:" + path).c_str());
   }
   ~SilentSoundServer() {
-    qunsetenv("CANBERRA_DRIVER");
-    qunsetenv("PULSE_SERVER");
     if (fd_ >= 0) close(fd_);  // the sound thread left behind then sees the server gone
+    unlink(path_.c_str());
   }
   SilentSoundServer(const SilentSoundServer&) = delete;
   SilentSoundServer& operator=(const SilentSoundServer&) = delete;
   bool Listening() const { return bound_; }
 
  private:
-  QTemporaryDir folder_;
+  std::string path_;
   int fd_ = -1;
   bool bound_ = false;
 };
@@ -52,8 +65,8 @@ class SilentSoundServer {
 // A key whose sound cannot start in time gets the fallback when its time is
 // up, not before and not much after; keys meanwhile are told at once that no
 // sound will come; and closing does not wait for the stuck server.
-TEST(EventSoundTest, ASoundServerThatDoesNotAnswerGetsTheFallbackInTime) {
-  const SilentSoundServer server;
+TEST_F(EventSoundTest, ASoundServerThatDoesNotAnswerGetsTheFallbackInTime) {
+  const SilentSoundServer server(socketPath_);
   ASSERT_TRUE(server.Listening());
   std::atomic<int> fallbacks = 0;
   std::atomic<Clock::rep> fellBackAt = 0;
@@ -80,22 +93,20 @@ TEST(EventSoundTest, ASoundServerThatDoesNotAnswerGetsTheFallbackInTime) {
   EXPECT_LT(Clock::now() - closing, 1s) << "closing waited for the stuck sound thread";
 }
 
-// Without a server to reach, the first sound falls back at once, and later
-// ones are refused until the retry.
-TEST(EventSoundTest, AMissingSoundServerFallsBackAtOnce) {
-  qputenv("CANBERRA_DRIVER", "pulse");
-  qputenv("PULSE_SERVER", "unix:/nonexistent/talvex-test/native");
+// Without a server to reach, the first sound falls back as soon as that is
+// known, well before its time is up, and later ones are refused until the
+// retry.
+TEST_F(EventSoundTest, AMissingSoundServerFallsBackAtOnce) {
   std::atomic<int> fallbacks = 0;
-  {
-    EventSound sound(EventSound::Options{}, [&] { ++fallbacks; });
-    const auto pressed = Clock::now();
-    EXPECT_TRUE(sound.Play());
-    while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
-    EXPECT_EQ(fallbacks, 1);
-    EXPECT_FALSE(sound.Play()) << "known to be missing: the caller rings at once";
-  }
-  qunsetenv("CANBERRA_DRIVER");
-  qunsetenv("PULSE_SERVER");
+  EventSound sound(EventSound::Options{}, [&] { ++fallbacks; });
+  const auto pressed = Clock::now();
+  EXPECT_TRUE(sound.Play());
+  while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(fallbacks, 1);
+  EXPECT_LT(Clock::now() - pressed, EventSound::FeedbackWithin - 50ms)
+      << "the fallback waited for the deadline instead of the failure";
+  EXPECT_FALSE(sound.Play()) << "known to be missing: the caller rings at once";
+  std::this_thread::sleep_for(EventSound::FeedbackWithin + 50ms);
   EXPECT_EQ(fallbacks, 1);
 }
 

@@ -161,17 +161,17 @@ void EventSound::Shared::Work() {
     workerBusy = false;
     if (stopping) break;
     if (ready != CA_SUCCESS) {
-      Failed(pendingDeadline.has_value());
+      Failed(false);  // a request still due gets the fallback
       continue;
     }
     if (!pendingDeadline) continue;  // dropped: the server answered too late
-    if (Clock::now() >= *pendingDeadline) {
+    const auto deadline = *pendingDeadline;
+    if (Clock::now() >= deadline) {
       pendingDeadline.reset();
       CallFallback();
       continue;
     }
-    soundRequested = *pendingDeadline - FeedbackWithin;
-    pendingDeadline.reset();
+    soundRequested = deadline - FeedbackWithin;
     lastId = lastId % std::numeric_limits<uint32_t>::max() + 1;  // skips 0, which means none
     const uint32_t id = lastId;
     // Marked before the call: the sound may end, and report it, before the
@@ -180,12 +180,17 @@ void EventSound::Shared::Work() {
     soundLimit = Clock::now() + SoundLimit;
     workerBusy = true;
     lock.unlock();
+    // The request stays due meanwhile: the first play decodes and uploads
+    // the sound, and a server that stops now holds the call; the watchdog
+    // still rings the fallback on time.
     const int error = StartSound(id);
     lock.lock();
     workerBusy = false;
     if (error != CA_SUCCESS) {
       if (soundId == id) soundId = 0;
-      Failed(Clock::now() - soundRequested < FeedbackWithin);
+      Failed(false);
+    } else if (pendingDeadline == deadline) {
+      pendingDeadline.reset();  // started in time
     }
   }
   lock.unlock();
@@ -206,8 +211,10 @@ void EventSound::Shared::Watch() {
     });
     if (decided) continue;
     // The worker has not got the sound going in time: whatever it waits for,
-    // the sound is dropped, and the fallback rings now.
+    // the sound is dropped, and the fallback rings now. Later keys are not to
+    // join a sound that is stuck on its way.
     pendingDeadline.reset();
+    soundId = 0;
     CallFallback();
   }
 }
@@ -279,12 +286,14 @@ void EventSound::Shared::CallFallback() {
   if (!stopping && fallback) fallback();
 }
 
-// Under the lock.
+// Under the lock. A request still waiting for its sound gets the fallback,
+// as does the sound that failed where its key's feedback is still due.
 void EventSound::Shared::Failed(bool feedbackDue) {
   unavailableUntil = Clock::now() + RetryAfter;
   reopen = true;
+  const bool requestDue = pendingDeadline.has_value();
   pendingDeadline.reset();
-  if (feedbackDue) CallFallback();
+  if (feedbackDue || requestDue) CallFallback();
 }
 
 void EventSound::Shared::Finished(ca_context* /*context*/, uint32_t id, int error, void* self) {
@@ -293,7 +302,9 @@ void EventSound::Shared::Finished(ca_context* /*context*/, uint32_t id, int erro
   const bool failed =
       error != CA_SUCCESS && error != CA_ERROR_CANCELED && error != CA_ERROR_DESTROYED;
   const std::lock_guard lock(shared->mutex);
-  if (shared->soundId == id) shared->soundId = 0;
+  // The report of a sound already taken as over speaks for no key now.
+  if (shared->soundId != id) return;
+  shared->soundId = 0;
   if (failed) shared->Failed(Clock::now() - shared->soundRequested < FeedbackWithin);
 }
 

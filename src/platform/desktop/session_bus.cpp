@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace talvex {
@@ -88,24 +89,28 @@ std::optional<BusState> ProbeSocket(const BusSocket& target, Clock::time_point d
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
                                              target.Name.size() + (target.Abstract ? 0 : 1));
 
-  const Socket socket;
-  if (socket.Fd() < 0) return std::nullopt;
-  if (connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-    // A full backlog: a blocking client would wait, as for a silent bus.
-    if (errno != EAGAIN && errno != EINPROGRESS) return std::nullopt;
-    if (!WaitFor(socket.Fd(), POLLOUT, deadline)) return BusState::Silent;
+  // A full backlog refuses a non-blocking connection with EAGAIN, where a
+  // blocking client would wait: tried again until the deadline.
+  std::optional<Socket> socket;
+  for (;;) {
+    socket.emplace();
+    if (socket->Fd() < 0) return std::nullopt;
+    if (connect(socket->Fd(), reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
+    if (errno != EAGAIN) return std::nullopt;
+    if (Clock::now() >= deadline) return BusState::Silent;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // The zero byte that opens every conversation, then a request for the list
   // of mechanisms, which a bus answers with REJECTED and that list.
   static constexpr std::array<char, 7> Hello{'\0', 'A', 'U', 'T', 'H', '\r', '\n'};
-  if (send(socket.Fd(), Hello.data(), Hello.size(), MSG_NOSIGNAL) !=
+  if (send(socket->Fd(), Hello.data(), Hello.size(), MSG_NOSIGNAL) !=
       static_cast<ssize_t>(Hello.size())) {
     return BusState::Unknown;  // refused at once: no client would wait on it
   }
-  if (!WaitFor(socket.Fd(), POLLIN, deadline)) return BusState::Silent;
+  if (!WaitFor(socket->Fd(), POLLIN, deadline)) return BusState::Silent;
   std::array<char, 64> reply{};
-  return recv(socket.Fd(), reply.data(), reply.size(), 0) > 0 ? BusState::Answers
-                                                              : BusState::Unknown;
+  return recv(socket->Fd(), reply.data(), reply.size(), 0) > 0 ? BusState::Answers
+                                                               : BusState::Unknown;
 }
 
 }  // namespace
