@@ -1,16 +1,14 @@
 #include "platform/desktop/event_sound.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
+
+#include "support/listening_socket.h"
 
 namespace talvex {
 namespace {
@@ -35,38 +33,12 @@ class EventSoundTest : public ::testing::Test {
   static inline std::string socketPath_;
 };
 
-// A sound server that takes connections and never answers, as a stopped one
-// does: the kernel queues the connection, and nobody reads it.
-class SilentSoundServer {
- public:
-  explicit SilentSoundServer(const std::string& path) : path_(path) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    bound_ = fd_ >= 0 &&
-             bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-             listen(fd_, 8) == 0;
-  }
-  ~SilentSoundServer() {
-    if (fd_ >= 0) close(fd_);  // the sound thread left behind then sees the server gone
-    unlink(path_.c_str());
-  }
-  SilentSoundServer(const SilentSoundServer&) = delete;
-  SilentSoundServer& operator=(const SilentSoundServer&) = delete;
-  bool Listening() const { return bound_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool bound_ = false;
-};
-
 // A key whose sound cannot start in time gets the fallback when its time is
 // up, not before and not much after; keys meanwhile are told at once that no
 // sound will come; and closing does not wait for the stuck server.
 TEST_F(EventSoundTest, ASoundServerThatDoesNotAnswerGetsTheFallbackInTime) {
-  const SilentSoundServer server(socketPath_);
+  // Takes connections and never answers, as a stopped server does.
+  const ListeningSocket server(socketPath_);
   ASSERT_TRUE(server.Listening());
   std::atomic<int> fallbacks = 0;
   std::atomic<Clock::rep> fellBackAt = 0;

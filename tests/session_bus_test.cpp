@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -13,8 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstring>
 #include <thread>
+
+#include "support/listening_socket.h"
 
 namespace talvex {
 namespace {
@@ -66,44 +66,33 @@ INSTANTIATE_TEST_SUITE_P(
 // connection with one line as a bus answers AUTH.
 class FakeBus {
  public:
-  explicit FakeBus(bool answers) : path_(folder_.filePath("bus").toStdString()) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-    listening_ = fd_ >= 0 &&
-                 bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                 listen(fd_, 8) == 0;
-    if (answers && listening_) {
-      server_ = std::thread([this] {
-        for (;;) {
-          const int client = accept(fd_, nullptr, nullptr);
-          if (client < 0) return;
-          std::array<char, 16> request{};
-          if (recv(client, request.data(), request.size(), 0) > 0) {
-            const char reply[] = "REJECTED EXTERNAL\r\n";
-            send(client, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
-          }
-          close(client);
+  explicit FakeBus(bool answers) : socket_(folder_.filePath("bus").toStdString()) {
+    if (!answers || !socket_.Listening()) return;
+    server_ = std::thread([this] {
+      for (;;) {
+        const int client = accept(socket_.Fd(), nullptr, nullptr);
+        if (client < 0) return;
+        std::array<char, 16> request{};
+        if (recv(client, request.data(), request.size(), 0) > 0) {
+          const char reply[] = "REJECTED EXTERNAL\r\n";
+          send(client, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
         }
-      });
-    }
+        close(client);
+      }
+    });
   }
   ~FakeBus() {
-    shutdown(fd_, SHUT_RDWR);  // ends a waiting accept
+    socket_.Shutdown();
     if (server_.joinable()) server_.join();
-    close(fd_);
   }
   FakeBus(const FakeBus&) = delete;
   FakeBus& operator=(const FakeBus&) = delete;
-  bool Listening() const { return listening_; }
-  std::string Address() const { return "unix:path=" + path_; }
+  bool Listening() const { return socket_.Listening(); }
+  std::string Address() const { return "unix:path=" + socket_.Path(); }
 
  private:
   QTemporaryDir folder_;
-  std::string path_;
-  int fd_ = -1;
-  bool listening_ = false;
+  ListeningSocket socket_;
   std::thread server_;
 };
 
