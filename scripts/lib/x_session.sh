@@ -140,18 +140,22 @@ is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
 is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 
 # Waits for the result screen and prints the number of trials it shows;
-# $TALVEX_RENDER_BOARD draws the screens to compare with.
+# $TALVEX_RENDER_BOARD draws the screens to compare with. A picture's
+# signature is a hash of its pixels alone, so one per poll finds the screen.
 wait_for_result() {
-  local n
-  for n in $(seq 0 30); do "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"; done
+  local n signature
+  local -A shown_by=()
+  for n in $(seq 0 30); do
+    "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"
+    shown_by[$(identify -format '%#' "$work/result-$n.png")]=$n
+  done
   for _ in $(seq 240); do
     screenshot "$work/now.png"
-    for n in $(seq 0 30); do
-      if [[ "$(differing "$work/now.png" "$work/result-$n.png")" == 0 ]]; then
-        echo "$n"
-        return 0
-      fi
-    done
+    signature=$(identify -format '%#' "$work/now.png")
+    if [[ -n "${shown_by[$signature]:-}" ]]; then
+      echo "${shown_by[$signature]}"
+      return 0
+    fi
     sleep 0.25
   done
   fail "no result screen within 60s"
