@@ -5,7 +5,8 @@
 # hardening-check passes on the packaged program and on the one this build
 # tree made with its preset: PIE, stack protector, fortified functions,
 # read-only relocations, immediate binding, stack-clash protection, and
-# control-flow protection where the release's toolchain supports it.
+# control-flow protection where the release's toolchain supports it, and
+# branch protection where the architecture has it.
 #   hardening_test.sh DEB_DIR BUILD_TREE_PROGRAM
 set -euo pipefail
 deb_dir=$1 program=$2
@@ -22,6 +23,11 @@ start_file=$(g++ -print-file-name=Scrt1.o)
 if ! readelf -n "$start_file" 2>/dev/null | grep -q 'x86 feature:.*IBT'; then
   echo "$start_file has no control-flow marking: hardening-check --nocfprotection"
   checks+=(--nocfprotection)
+fi
+# Branch protection (BTI and PAC) exists on arm64 only; Debian 13's
+# hardening-check asks for it on every architecture.
+if [[ "$(dpkg --print-architecture)" != arm64 ]] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  checks+=(--nobranchprotection)
 fi
 status=0
 for binary in "$root/usr/games/talvex" "$program"; do
