@@ -204,7 +204,7 @@ void EventSound::Shared::Watch() {
   std::unique_lock lock(mutex);
   for (;;) {
     wakeWatchdog.wait(lock, [this] { return stopping || pendingDeadline; });
-    if (stopping) return;
+    if (stopping || !pendingDeadline) return;
     const auto deadline = *pendingDeadline;
     const bool decided = wakeWatchdog.wait_until(lock, deadline, [&] {
       return stopping || pendingDeadline != deadline;  // started, failed or replaced

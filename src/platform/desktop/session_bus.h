@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ struct BusAddress {
 };
 BusAddress ParseBusAddress(std::string_view address);
 
-enum class BusState {
+enum class BusState : uint8_t {
   Answers,  // a socket took the connection and answered the handshake
   Silent,   // a socket took the connection and said nothing in time
   Unknown,  // none could be reached, or the address names other transports

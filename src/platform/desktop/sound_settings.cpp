@@ -182,9 +182,9 @@ std::vector<std::string> GtkSettingsFiles() {
   const QStringList folders =
       QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
   std::vector<std::string> files;
-  std::transform(
-      folders.begin(), folders.end(), std::back_inserter(files),
-      [](const QString& folder) { return folder.toStdString() + "/gtk-3.0/settings.ini"; });
+  std::ranges::transform(folders, std::back_inserter(files), [](const QString& folder) {
+    return folder.toStdString() + "/gtk-3.0/settings.ini";
+  });
   files.emplace_back("/etc/gtk-3.0/settings.ini");
   return files;
 }
