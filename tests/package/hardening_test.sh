@@ -20,13 +20,16 @@ dpkg-deb -x "$deb" "$root"
 # check, so it is left out there.
 checks=()
 start_file=$(g++ -print-file-name=Scrt1.o)
-if ! readelf -n "$start_file" 2>/dev/null | grep -q 'x86 feature:.*IBT'; then
+start_notes=$(readelf -n "$start_file" 2>/dev/null || true)
+if ! grep -q 'x86 feature:.*IBT' <<<"$start_notes"; then
   echo "$start_file has no control-flow marking: hardening-check --nocfprotection"
   checks+=(--nocfprotection)
 fi
 # Branch protection (BTI and PAC) exists on arm64 only; Debian 13's
-# hardening-check asks for it on every architecture.
-if [[ "$(dpkg --print-architecture)" != arm64 ]] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+# hardening-check asks for it on every architecture. The outputs are read
+# whole: with pipefail, a grep -q that stops early would fail the pipe.
+help=$(hardening-check --help 2>&1 || true)
+if [[ "$(dpkg --print-architecture)" != arm64 && "$help" == *--nobranchprotection* ]]; then
   checks+=(--nobranchprotection)
 fi
 status=0
