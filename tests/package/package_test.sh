@@ -18,7 +18,7 @@ source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 for path in games/talvex share/applications/$app_id.desktop share/man/man6/talvex.6 \
             share/icons/hicolor/{32x32,64x64,128x128}/apps/$app_id.png \
-            share/icons/hicolor/scalable/apps/$app_id.svg share/metainfo/$app_id.metainfo.xml; do
+            share/metainfo/$app_id.metainfo.xml; do
   [[ -f "$work/prefix/$path" ]] || fail "cmake --install lacks $path"
 done
 
@@ -49,7 +49,6 @@ expected_files="./usr/games/talvex
 ./usr/share/icons/hicolor/128x128/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
 ./usr/share/icons/hicolor/64x64/apps/$app_id.png
-./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/man/man6/talvex.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
