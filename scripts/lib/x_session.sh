@@ -140,22 +140,18 @@ is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
 is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 
 # Waits for the result screen and prints the number of trials it shows;
-# $TALVEX_RENDER_BOARD draws the screens to compare with. A picture's
-# signature is a hash of its pixels alone, so one per poll finds the screen.
+# $TALVEX_RENDER_BOARD draws the screens to compare with.
 wait_for_result() {
-  local n signature
-  local -A shown_by=()
-  for n in $(seq 0 30); do
-    "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"
-    shown_by[$(identify -format '%#' "$work/result-$n.png")]=$n
-  done
+  local n
+  for n in $(seq 0 30); do "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"; done
   for _ in $(seq 240); do
     screenshot "$work/now.png"
-    signature=$(identify -format '%#' "$work/now.png")
-    if [[ -n "${shown_by[$signature]:-}" ]]; then
-      echo "${shown_by[$signature]}"
-      return 0
-    fi
+    for n in $(seq 0 30); do
+      if [[ "$(differing "$work/now.png" "$work/result-$n.png")" == 0 ]]; then
+        echo "$n"
+        return 0
+      fi
+    done
     sleep 0.25
   done
   fail "no result screen within 60s"
