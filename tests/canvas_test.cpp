@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QFontDatabase>
-#include <QFontInfo>
-
 #include "platform/canvas.h"
 #include "platform/image_pages.h"
 #include "support/pixels.h"
@@ -19,9 +16,8 @@ Canvas SmallCanvas() {
   return Canvas(60, 40);
 }
 
-TEST(CanvasTest, EmbeddedTahomaIsTheFaceEveryoneGets) {
+TEST(CanvasTest, TheEmbeddedFaceIsTahoma) {
   EXPECT_EQ(EmbeddedFace().Family(), "Tahoma");
-  EXPECT_EQ(QFontInfo(QFont("Tahoma")).family(), "Tahoma");
 }
 
 struct MetricsCase {

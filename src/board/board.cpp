@@ -27,7 +27,6 @@ void DrawTopLine(Canvas& board, const QString& text) {
 void DrawStartScreen(Canvas& board) {
   board.SetFontColor(clBlack);
   board.SetFontSize(PromptFontSize);
-  board.SetFontName(BoardFontName());
   board.SetBrushColor(clWhite);
   board.FillRect(board.ClipRect());
   DrawCentredPrompt(board);
@@ -72,7 +71,6 @@ void ClearCell(Canvas& board, const TStimulus& stimulus) {
 
 void DrawResultScreen(Canvas& board, int passed) {
   board.SetFontColor(clBlack);
-  board.SetFontName(BoardFontName());
   board.SetBrushColor(clWhite);
   board.FillRect(board.ClipRect());
   board.SetFontSize(ResultFontSize);

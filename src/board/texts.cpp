@@ -1,13 +1,8 @@
 #include "board/texts.h"
 
 #include "build_info.h"
-#include "platform/font_face.h"
 
 namespace talvex {
-
-QString BoardFontName() {
-  return QLatin1String(EmbeddedFamily);
-}
 
 QString StartPrompt() {
   return QStringLiteral("Klicken zum Starten!");

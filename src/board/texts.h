@@ -11,8 +11,6 @@ inline constexpr int ResultFontSize = 16;
 inline constexpr int FooterFontSize = 12;
 inline constexpr int ArrowHintFontSize = 10;
 
-// The board draws with the face the program embeds.
-QString BoardFontName();
 QString StartPrompt();
 QString ArrowKeyHint();
 QString PositionKeyHint();

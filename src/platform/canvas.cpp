@@ -55,8 +55,7 @@ Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& h
       ratio_(devicePixelRatio),
       deviceX_(DeviceEdges(width, devicePixelRatio, hairlines.Columns)),
       deviceY_(DeviceEdges(height, devicePixelRatio, hairlines.Rows)),
-      image_(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32),
-      fontName_(QLatin1String(EmbeddedFamily)) {
+      image_(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32) {
   MapImagePages(image_);
   image_.fill(ToQColor(clWhite));
 }

@@ -44,9 +44,9 @@ struct Hairlines {
 
 // A drawing surface over a bitmap that keeps its font, brush and pen from one
 // drawing step to the next, as a desktop canvas does. Coordinates are logical
-// pixels; at a device pixel ratio of 1 they are the bitmap's own pixels. Text
-// is drawn with the embedded face, whatever the font's name: the board asks
-// for no other.
+// pixels; at a device pixel ratio of 1 they are the bitmap's own pixels. All
+// text is drawn in the embedded Tahoma, the board's only face, so a font has
+// a size and a colour but no name to choose.
 class Canvas {
  public:
   Canvas(int width, int height, qreal devicePixelRatio = 1.0, const Hairlines& hairlines = {});
@@ -60,11 +60,9 @@ class Canvas {
   QRect DeviceRect(const QRect& logical) const;
   TRect ClipRect() const { return {.Left = 0, .Top = 0, .Right = width_, .Bottom = height_}; }
 
-  void SetFontName(const QString& name) { fontName_ = name; }
   void SetFontSize(int points) { fontSize_ = points; }
   void SetFontColor(TColor color) { fontColor_ = color; }
   void SetBrushColor(TColor color) { brushColor_ = color; }
-  const QString& FontName() const { return fontName_; }
   int FontSize() const { return fontSize_; }
   TColor FontColor() const { return fontColor_; }
   TColor BrushColor() const { return brushColor_; }
@@ -103,7 +101,6 @@ class Canvas {
   std::vector<int> deviceX_;
   std::vector<int> deviceY_;
   QImage image_;
-  QString fontName_;
   int fontSize_ = 8;
   TColor fontColor_ = clBlack;
   TColor brushColor_ = clWhite;

@@ -1,6 +1,5 @@
 #include "platform/font_face.h"
 
-#include <QFontDatabase>
 #include <QResource>
 #include <QtEndian>
 #include <cmath>
@@ -84,7 +83,6 @@ const FontFace& EmbeddedFace() {
     if (!loaded || loaded->Family() != QLatin1String(EmbeddedFamily)) {
       qFatal("The embedded font is not a usable %s face", EmbeddedFamily);
     }
-    QFontDatabase::addApplicationFontFromData(data);
     return loaded;
   }();
   return *face;

@@ -50,9 +50,8 @@ class FontFace {
 inline constexpr char EmbeddedFamily[] = "Tahoma";
 
 // The face built into the program, loaded from its resource the first time it
-// is asked for, so that starting costs nothing until text is drawn. It is also
-// registered with Qt's font database, so that a widget asking for its family
-// gets this face.
+// is asked for, so that starting costs nothing until text is drawn. The board
+// draws with it directly; Qt's font database does not know it.
 const FontFace& EmbeddedFace();
 
 }  // namespace talvex
