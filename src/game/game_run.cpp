@@ -15,11 +15,12 @@ void gameimgClick(GameState& state, GameServices& services) {
 
 void RunAnswerWindow(System& sys) {
   constexpr uint64_t windowUs = uint64_t{AnswerWindowMs} * 1000;
-  const uint32_t startTick = sys.GetTickCount();
   const uint64_t startUs = sys.GetMicroseconds();
+  const uint32_t startTick = System::TickCountAt(startUs);
   for (;;) {
-    const uint32_t elapsedMs = sys.GetTickCount() - startTick;  // unsigned: survives the wrap
-    const uint64_t elapsedUs = sys.GetMicroseconds() - startUs;
+    const uint64_t nowUs = sys.GetMicroseconds();
+    const uint32_t elapsedMs = System::TickCountAt(nowUs) - startTick;  // unsigned: survives the wrap
+    const uint64_t elapsedUs = nowUs - startUs;
     // The counter alone would end the window up to a millisecond early when
     // it was noted late in its millisecond; the finer reading prevents that.
     if (elapsedMs >= AnswerWindowMs && elapsedUs >= windowUs) return;

@@ -120,10 +120,6 @@ void QtSystem::Sleep(uint32_t ms) {
   while (Clock::now() < deadline) std::this_thread::yield();
 }
 
-uint32_t QtSystem::GetTickCount() {
-  return static_cast<uint32_t>(GetMicroseconds() / 1000);  // wraps modulo 2^32 ms
-}
-
 uint64_t QtSystem::GetMicroseconds() {
   const auto sinceEpoch = Clock::now().time_since_epoch();
   return static_cast<uint64_t>(

@@ -27,7 +27,6 @@ class QtSystem final : public System {
   QtSystem& operator=(const QtSystem&) = delete;
 
   void Sleep(uint32_t ms) override;
-  uint32_t GetTickCount() override;
   uint64_t GetMicroseconds() override;
   void MessageBeep() override;
 

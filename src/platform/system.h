@@ -19,14 +19,15 @@ class System {
   // Blocks the thread; events arriving meanwhile wait in the queue.
   virtual void Sleep(uint32_t ms) = 0;
 
-  // Milliseconds of a monotonic clock, wrapping to 0 after 2^32 ms; only the
-  // difference of two readings means anything.
-  virtual uint32_t GetTickCount() = 0;
-
-  // The same monotonic clock in microseconds, never wrapping. The millisecond
-  // counter cannot tell how far into its current millisecond a reading was
-  // taken; this reading lets a deadline hold to well under a millisecond.
+  // Microseconds of a monotonic clock, never wrapping.
   virtual uint64_t GetMicroseconds() = 0;
+
+  // The millisecond counter of the same clock, wrapping to 0 after 2^32 ms;
+  // only the difference of two readings means anything.
+  uint32_t GetTickCount() { return TickCountAt(GetMicroseconds()); }
+  static uint32_t TickCountAt(uint64_t microseconds) {
+    return static_cast<uint32_t>(microseconds / 1000);  // wraps modulo 2^32 ms
+  }
 
   // Plays the desktop's default beep and returns at once.
   virtual void MessageBeep() = 0;

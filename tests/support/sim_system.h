@@ -41,7 +41,6 @@ class SimSystem final : public System {
   bool HasPendingEvents() const { return !queue_.empty(); }
 
   void Sleep(uint32_t ms) override { now_ += ms; }
-  uint32_t GetTickCount() override { return startTick_ + static_cast<uint32_t>(now_); }
   uint64_t GetMicroseconds() override { return (uint64_t{startTick_} + now_) * 1000; }
   void MessageBeep() override { ++beeps_; }
 
