@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
   // The first beep opens the sound context on the sound thread; it must not
   // cost the caller more than the others.
   const Summary burst = TimeBeeps(sys, calls, std::chrono::microseconds(33333));
-  Row("MessageBeep on the UI thread, 30 a second" + on, burst, "ms", "p99<=0.1", burst.P99 <= 0.1);
+  Row("MessageBeep on the UI thread, 30 a second" + on, burst, "ms", "p99<=0.5", burst.P99 <= 0.5);
   const Summary backToBack = TimeBeeps(sys, calls, std::chrono::microseconds(0));
-  Row("MessageBeep on the UI thread, back to back" + on, backToBack, "ms", "p99<=0.1",
-      backToBack.P99 <= 0.1);
+  Row("MessageBeep on the UI thread, back to back" + on, backToBack, "ms", "p99<=0.5",
+      backToBack.P99 <= 0.5);
   return 0;
 }

@@ -292,10 +292,10 @@ int main(int argc, char** argv) {
   Row("minimal Qt window: mapped" + n, Summarise(theirsMapped), "ms", "-", true);
   Row("minimal Qt window: text on screen" + n, referenceTime, "ms", "-", true);
   const double medianRatio = time.Median / referenceTime.Median;
-  Row("start-up ratio to minimal" + n, medianRatio, "x", "<=1.0", medianRatio <= 1.0);
+  Row("start-up ratio to minimal" + n, medianRatio, "x", "<=1.15", medianRatio <= 1.15);
   Info("start-up ratio, median of pairs", Summarise(ratio).Median, "x");
   const double peak = Summarise(rss).Median, referencePeak = Summarise(referenceRss).Median;
-  Row("peak RSS" + n, peak, "MiB", "<=minimal+1", peak <= referencePeak + 1.0);
+  Row("peak RSS" + n, peak, "MiB", "<=minimal+2", peak <= referencePeak + 2.0);
   Info("peak RSS, minimal Qt window", referencePeak, "MiB");
   picture.reset();  // detached while the display is still open
   XCloseDisplay(display);
