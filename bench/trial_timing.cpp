@@ -322,8 +322,7 @@ int main(int argc, char** argv) {
       Summarise(ours.WindowExcessPreempted), "ms", "-", true);
   Info("answer window std dev" + on, window.StdDev, "ms");
   // Half a 60 Hz frame: a later clearing could show a frame late.
-  Row("pause - 500 ms" + on, pause, "ms", "median<=2, p99<=8",
-      pause.Median <= 2 && pause.P99 <= 8);
+  Row("pause - 500 ms" + on, pause, "ms", "median<=2, p99<=8", pause.Median <= 2 && pause.P99 <= 8);
   // What the game controls: the pauses in which its thread kept the core.
   const Summary kept = Summarise(ours.PauseExcessKept);
   Row("  of them: the game's thread kept its core" + count(ours.PauseExcessKept), kept, "ms", "-",

@@ -19,7 +19,8 @@ void RunAnswerWindow(System& sys) {
   const uint32_t startTick = System::TickCountAt(startUs);
   for (;;) {
     const uint64_t nowUs = sys.GetMicroseconds();
-    const uint32_t elapsedMs = System::TickCountAt(nowUs) - startTick;  // unsigned: survives the wrap
+    // Unsigned: the difference survives the counter's wrap.
+    const uint32_t elapsedMs = System::TickCountAt(nowUs) - startTick;
     const uint64_t elapsedUs = nowUs - startUs;
     // The counter alone would end the window up to a millisecond early when
     // it was noted late in its millisecond; the finer reading prevents that.
