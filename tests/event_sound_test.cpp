@@ -82,5 +82,29 @@ TEST_F(EventSoundTest, AMissingSoundServerFallsBackAtOnce) {
   EXPECT_EQ(fallbacks, 1);
 }
 
+// After a failure the sound is tried again once the retry time is up, so
+// that a server started meanwhile is found; until then the caller rings.
+TEST_F(EventSoundTest, AFailedSoundIsTriedAgainAfterTheRetryTime) {
+  std::atomic<int> fallbacks = 0;
+  EventSound::Options options;
+  options.RetryAfter = 1s;
+  EventSound sound(options, [&] { ++fallbacks; });
+  ASSERT_TRUE(sound.Play());
+  const auto pressed = Clock::now();
+  while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(fallbacks, 1) << "no server: the first sound fails";
+  const auto failed = Clock::now();
+  EXPECT_FALSE(sound.Play()) << "inside the retry time";
+
+  // The server is there now, but takes the connection without answering.
+  const ListeningSocket server(socketPath_);
+  ASSERT_TRUE(server.Listening());
+  std::this_thread::sleep_until(failed + options.RetryAfter + 100ms);
+  EXPECT_TRUE(sound.Play()) << "the retry time is up: the sound is tried again";
+  const auto retried = Clock::now();
+  while (fallbacks == 1 && Clock::now() - retried < 3s) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(fallbacks, 2) << "the retried sound that could not start got the fallback";
+}
+
 }  // namespace
 }  // namespace talvex

@@ -21,11 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// After a failure the caller rings its own bell for this long, without a
-// hand-over; then one request tries the sound again, so that a sound server
-// started later, or back from a restart, is found.
-constexpr auto RetryAfter = 10s;
-
 // Longer than any bell of a theme. A sound whose end has not been reported by
 // then is taken as over, so that a lost report cannot silence later sounds.
 constexpr auto SoundLimit = 1s;
@@ -289,7 +284,7 @@ void EventSound::Shared::CallFallback() {
 // Under the lock. A request still waiting for its sound gets the fallback,
 // as does the sound that failed where its key's feedback is still due.
 void EventSound::Shared::Failed(bool feedbackDue) {
-  unavailableUntil = Clock::now() + RetryAfter;
+  unavailableUntil = Clock::now() + options.RetryAfter;
   reopen = true;
   const bool requestDue = pendingDeadline.has_value();
   pendingDeadline.reset();

@@ -30,6 +30,10 @@ class EventSound {
     // The X display whose XSETTINGS name the sound theme; empty where the
     // program does not run on X11, so that no X server is started on demand.
     std::string X11Display;
+    // After a failure the caller rings its own bell for this long, without a
+    // hand-over; then one request tries the sound again, so that a sound
+    // server started later, or back from a restart, is found.
+    std::chrono::milliseconds RetryAfter{10'000};
   };
 
   // Called on one of EventSound's threads, under its lock, for a sound that
