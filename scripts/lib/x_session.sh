@@ -139,19 +139,27 @@ pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
 is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 
+# pixels_signature IMAGE: a hash of the image's pixels alone, as 8-bit RGB,
+# whatever the file's format, depth or metadata.
+pixels_signature() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
+
 # Waits for the result screen and prints the number of trials it shows;
-# $TALVEX_RENDER_BOARD draws the screens to compare with.
+# $TALVEX_RENDER_BOARD draws the screens to compare with. Each poll hashes
+# one screenshot and looks the hash up among the results'.
 wait_for_result() {
-  local n
-  for n in $(seq 0 30); do "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"; done
+  local n signature
+  local -A result_with=()
+  for n in $(seq 0 30); do
+    "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"
+    result_with[$(pixels_signature "$work/result-$n.png")]=$n
+  done
   for _ in $(seq 240); do
     screenshot "$work/now.png"
-    for n in $(seq 0 30); do
-      if [[ "$(differing "$work/now.png" "$work/result-$n.png")" == 0 ]]; then
-        echo "$n"
-        return 0
-      fi
-    done
+    signature=$(pixels_signature "$work/now.png")
+    if [[ -n "${result_with[$signature]:-}" ]]; then
+      echo "${result_with[$signature]}"
+      return 0
+    fi
     sleep 0.25
   done
   fail "no result screen within 60s"
