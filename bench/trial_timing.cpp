@@ -24,7 +24,6 @@
 #include "game/game_state.h"
 #include "game/history.h"
 #include "main/main_window.h"
-#include "platform/desktop/upload_settler.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
 #include "report.h"
@@ -210,10 +209,6 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   TForm1 form(sys, rng);
   form.show();
   form.FormCreate();
-  // As in the program; TALVEX_BENCH_NO_SETTLER leaves it out, to compare.
-  std::optional<UploadSettler> settler;
-  if (!qEnvironmentVariableIsSet("TALVEX_BENCH_NO_SETTLER"))
-    settler.emplace(qtSystem, *form.backingStore(), form.rect());
   KeyClock keyClock;
   form.installEventFilter(&keyClock);
   QCoreApplication::processEvents();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/canvas.h"
-#include "platform/image_pages.h"
 #include "support/pixels.h"
 
 namespace talvex {
@@ -142,21 +141,6 @@ TEST(CanvasTest, HighDensityBitmapKeepsLogicalGeometry) {
   canvas.SetBrushColor(clBlack);
   canvas.FillRect({3, 4, 8, 6});
   EXPECT_EQ(InkBounds(canvas.Image(), canvas.Image().rect()), QRect(6, 8, 10, 4));
-}
-
-// Mapping the pages ahead must leave the pixels as they are, whether the image
-// was written already or is shared, and must cope with a null image.
-TEST(ImagePagesTest, MappingLeavesPixelsAndSharingAlone) {
-  QImage image(452, 472, QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, 7));
-  }
-  const QImage expected = image.copy();
-  const QImage sharer = image;
-  MapImagePages(image);
-  EXPECT_EQ(image, expected);
-  EXPECT_EQ(image.constBits(), sharer.constBits());
-  MapImagePages(QImage());
 }
 
 }  // namespace

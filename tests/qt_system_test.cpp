@@ -3,8 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <chrono>
-#include <thread>
 
 #include "platform/qt_system.h"
 
@@ -47,48 +45,27 @@ TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
   EXPECT_EQ(bells, 2) << "and only once";
 }
 
-// Work that may wait for the display server runs only where the pump may
-// wait anyway, once a pump, after what was pending, and never in a pump that
-// must return at once.
-TEST(QtSystemTest, WorkBeforeWaitingRunsOnlyInWaitingPumps) {
+// A pump that may wait returns as soon as it has handled an event that
+// arrives, and otherwise on its deadline: not before it, and not long after.
+TEST(QtSystemTest, AWaitingPumpReturnsWithAnEventOrOnItsDeadline) {
   QtSystem sys;
-  int runs = 0;
-  sys.SetBeforeWaiting([&] { ++runs; });
-  sys.Pump();
-  EXPECT_EQ(runs, 0) << "a pump that only handles what is pending";
-  sys.Pump(5);
-  EXPECT_EQ(runs, 1);
-  sys.Pump(5);
-  EXPECT_EQ(runs, 2);
-  // A pump that finds an event pending handles it and returns before the
-  // work, which must not hold the event up: in a game, the digit's paint.
-  QObject target;
-  int runsWhenHandled = -1;
-  QMetaObject::invokeMethod(
-      &target, [&] { runsWhenHandled = runs; }, Qt::QueuedConnection);
-  sys.Pump(5);
-  EXPECT_EQ(runsWhenHandled, 2) << "the pending event is handled before the work";
-  EXPECT_EQ(runs, 2) << "and the pump returns with it";
-  sys.Pump(5);
-  EXPECT_EQ(runs, 3) << "the next pump, with nothing pending, does the work";
-  sys.SetBeforeWaiting({});
-  sys.Pump(5);
-  EXPECT_EQ(runs, 3) << "taken away again";
-}
-
-// The work before waiting may itself wait for the display server; the pump
-// still returns by its deadline, not that long after it.
-TEST(QtSystemTest, WorkBeforeWaitingKeepsThePumpsDeadline) {
-  QtSystem sys;
-  sys.SetBeforeWaiting([] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
-  // Nothing may be pending, or the pump would return with it.
+  // Nothing may be pending from earlier tests.
   for (int i = 0; i < 100 && QAbstractEventDispatcher::instance()->processEvents({}); ++i) {
   }
   QElapsedTimer pumped;
   pumped.start();
   sys.Pump(60);
-  EXPECT_GE(pumped.elapsed(), 60);
-  EXPECT_LT(pumped.elapsed(), 85) << "the wait after the work counts from the pump's start";
+  EXPECT_GE(pumped.elapsed(), 60) << "nothing arrived: the pump waits its time";
+  EXPECT_LT(pumped.elapsed(), 85) << "and returns on its deadline";
+
+  QObject target;
+  bool handled = false;
+  QMetaObject::invokeMethod(
+      &target, [&] { handled = true; }, Qt::QueuedConnection);
+  pumped.restart();
+  sys.Pump(500);
+  EXPECT_TRUE(handled);
+  EXPECT_LT(pumped.elapsed(), 100) << "a pending event ends the wait";
 }
 
 }  // namespace

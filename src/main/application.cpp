@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QScreen>
 #include <chrono>
 #include <string>
@@ -14,11 +13,8 @@
 #include "platform/desktop/frame_extents.h"
 #include "platform/desktop/platform_choice.h"
 #include "platform/desktop/session_bus.h"
-#include "platform/desktop/upload_settler.h"
-#include "platform/fontconfig_preload.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
-#include "talvex.xpm"
 
 namespace talvex {
 
@@ -39,7 +35,6 @@ int RunTalvex(const char* programPath) {
   // First: it may change the environment, which no other thread may read
   // meanwhile.
   SetAsideSilentBuses(BusPatience);
-  FontconfigPreload fontconfig;
   // The program takes no command line: Qt sees only the program's path, and
   // the platform where the session calls for one.
   std::string platform = ChosenPlatform(ReadSessionEnvironment());
@@ -56,9 +51,7 @@ int RunTalvex(const char* programPath) {
   QApplication::setOrganizationName(QString::fromUtf8(build::Maker));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Talvex"));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(build::AppId));
-  // The icon is compiled in as XPM: decoding it costs a tenth of what
-  // starting the PNG decoder for the same 32 x 32 picture would.
-  QGuiApplication::setWindowIcon(QIcon(QPixmap(talvex_xpm)));
+  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/talvex.png")));
 
   MarkStartupStep("application");
 
@@ -79,18 +72,10 @@ int RunTalvex(const char* programPath) {
     // The window is shown before it is drawn, so that the display server maps
     // it while the fonts load and the start screen is drawn. No event is
     // handled in between, so nothing is painted before the start screen.
-    // The board follows its window: a child widget shown first would wake
-    // the accessibility bridge, whose session-bus connection would hold up
-    // the window's mapping.
-    Form1.gameimg().hide();
     Form1.show();
-    Form1.gameimg().show();
     MarkStartupStep("shown");
-    fontconfig.Wait();
     Form1.FormCreate();
     MarkStartupStep("drawn");
-    // The window was shown, so it has its backing store.
-    const UploadSettler settler(sys, *Form1.backingStore(), Form1.rect());
     status = QApplication::exec();
   }
   return status;

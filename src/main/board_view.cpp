@@ -1,11 +1,9 @@
 #include "main/board_view.h"
 
-#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "main/startup_trace.h"
-#include "platform/image_pages.h"
 
 namespace talvex {
 
@@ -17,14 +15,6 @@ BoardView::BoardView(const Canvas& canvas, QWidget* parent) : QWidget(parent), c
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
-  if (!painted_) {
-    // The first paint writes every pixel of the window's fresh backing
-    // store; its pages are mapped in one call first.
-    const QPaintDevice* store = window()->backingStore()->paintDevice();
-    if (store != nullptr && store->devType() == QInternal::Image) {
-      MapImagePages(*static_cast<const QImage*>(store));
-    }
-  }
   QPainter painter(this);
   // The bitmap's device pixels go one to one onto the screen's.
   const QRect source = canvas_.DeviceRect(event->rect());

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/image_pages.h"
-
 namespace talvex {
 
 namespace {
@@ -56,7 +54,6 @@ Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& h
       deviceX_(DeviceEdges(width, devicePixelRatio, hairlines.Columns)),
       deviceY_(DeviceEdges(height, devicePixelRatio, hairlines.Rows)),
       image_(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32) {
-  MapImagePages(image_);
   image_.fill(ToQColor(clWhite));
 }
 

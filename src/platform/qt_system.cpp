@@ -88,12 +88,6 @@ void QtSystem::PumpEvents(uint32_t maxWaitMs) {
     return;
   }
   const auto deadline = Clock::now() + std::chrono::milliseconds(maxWaitMs);
-  // What is pending is handled first, and the pump returns with it, as it
-  // would from the wait below. The work before waiting thus never holds up
-  // an event: in the answer window, the digit's paint.
-  if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
-  if (beforeWaiting_) beforeWaiting_();
-  // Timed from the deadline: the work above may itself have waited.
   const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - PumpWakesEarly - Clock::now());
   if (wait.count() > 0) {

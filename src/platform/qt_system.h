@@ -30,11 +30,6 @@ class QtSystem final : public System {
   uint64_t GetMicroseconds() override;
   void MessageBeep() override;
 
-  // Runs work in each pump that may wait, once it has handled what was
-  // pending and is about to wait: there, a wait for the display server costs
-  // the game nothing. None by default.
-  void SetBeforeWaiting(std::function<void()> work) { beforeWaiting_ = std::move(work); }
-
  protected:
   void PumpEvents(uint32_t maxWaitMs) override;
 
@@ -42,7 +37,6 @@ class QtSystem final : public System {
   // Wakes a waiting pump shortly before its time is up; the pump polls the
   // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;
-  std::function<void()> beforeWaiting_;
   // Qt's own connection, for the display's bell on X11; xcb lets any thread
   // use it. Null where a bell was given or the platform is not X11.
   xcb_connection_t* x11Bell_;

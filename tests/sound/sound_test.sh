@@ -9,8 +9,7 @@
 # TALVEX_SOUND_SERVER=pipewire runs the case on PipeWire instead of
 # PulseAudio (scripts/lib/sound_server.sh).
 # Cases:
-#   idle_beeps   x, F (shift+f) and Return between games sound within 300 ms;
-#                libcanberra is loaded by the first of them, not at the start
+#   idle_beeps   x, F (shift+f) and Return between games sound within 300 ms
 #   silent_keys  Up, Down, Tab and Shift sound nothing
 #   game_keys    f and j during a game sound nothing, in the warm-up or in an
 #                answer window; x during the game still sounds
@@ -224,9 +223,6 @@ start_talvex() {
     XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" "$talvex"
 }
 
-# Whether the program has loaded libcanberra, which it does at its first sound.
-canberra_loaded() { grep -q '/libcanberra\.so' "/proc/$app_pid/maps"; }
-
 start_xvfb
 start_bell_watch
 if [[ "$test_case" == no_server ]]; then
@@ -243,13 +239,11 @@ fi
 
 case "$test_case" in
   idle_beeps)
-    ! canberra_loaded || fail "libcanberra is loaded before the first sound"
     for key in x shift+f Return; do
       press "$key"
       expect_sound "$key"
       sleep 0.5
     done
-    canberra_loaded || fail "libcanberra is not loaded after the sounds"
     ;;
   silent_keys)
     press x

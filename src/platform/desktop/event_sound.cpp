@@ -2,7 +2,6 @@
 
 #include <canberra.h>
 #include <pthread.h>
-#include <sched.h>
 
 #include <condition_variable>
 #include <limits>
@@ -11,7 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/desktop/canberra_calls.h"
 #include "platform/desktop/sound_settings.h"
 
 namespace talvex {
@@ -29,9 +27,8 @@ constexpr auto SoundLimit = 1s;
 // server.
 constexpr auto StopPatience = 250ms;
 
-void SetIfGiven(const CanberraCalls& ca, ca_proplist* list, const char* key,
-                const std::string& value) {
-  if (!value.empty()) ca.ProplistSets(list, key, value.c_str());
+void SetIfGiven(ca_proplist* list, const char* key, const std::string& value) {
+  if (!value.empty()) ca_proplist_sets(list, key, value.c_str());
 }
 
 }  // namespace
@@ -60,7 +57,6 @@ struct EventSound::Shared {
   bool reopen = false;  // a failure: the context is made anew
 
   // Only the worker touches these.
-  const CanberraCalls* ca = nullptr;  // loaded at the first sound
   ca_context* context = nullptr;
   ca_proplist* sound = nullptr;
   uint32_t lastId = 0;
@@ -133,13 +129,6 @@ bool EventSound::Play() {
 
 void EventSound::Shared::Work() {
   pthread_setname_np(pthread_self(), "event-sound");
-  // Woken by Play(), a thread of the normal class would take the caller's
-  // core at once (it has slept, so the scheduler favours it) and bill the
-  // caller for its work. A batch thread gets the same share of the processor
-  // but never preempts on wake-up; libpulse's thread, started from this one,
-  // inherits that.
-  const sched_param param{};
-  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
   std::unique_lock lock(mutex);
   for (;;) {
     wakeWorker.wait(lock, [this] { return stopping || (pendingDeadline && !pendingTaken); });
@@ -222,20 +211,18 @@ int EventSound::Shared::PrepareToPlay() {
 int EventSound::Shared::OpenContext() {
   const DesktopSoundSettings settings = ReadDesktopSoundSettings(options.X11Display);
   if (!settings.EventSounds) return CA_ERROR_DISABLED;  // the desktop's switch for them is off
-  ca = LoadCanberra();                                  // loads it at the first call only
-  if (ca == nullptr) return CA_ERROR_NOTAVAILABLE;
 
   ca_proplist* props = nullptr;
-  if (ca->ProplistCreate(&props) != CA_SUCCESS) return CA_ERROR_OOM;
-  SetIfGiven(*ca, props, CA_PROP_APPLICATION_NAME, options.ApplicationName);
-  SetIfGiven(*ca, props, CA_PROP_APPLICATION_ID, options.ApplicationId);
-  SetIfGiven(*ca, props, CA_PROP_APPLICATION_ICON_NAME, options.IconName);
-  ca->ProplistSets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, settings.ThemeName.c_str());
-  int error = ca->ContextCreate(&context);
-  if (error == CA_SUCCESS) error = ca->ContextChangeProps(context, props);
+  if (ca_proplist_create(&props) != CA_SUCCESS) return CA_ERROR_OOM;
+  SetIfGiven(props, CA_PROP_APPLICATION_NAME, options.ApplicationName);
+  SetIfGiven(props, CA_PROP_APPLICATION_ID, options.ApplicationId);
+  SetIfGiven(props, CA_PROP_APPLICATION_ICON_NAME, options.IconName);
+  ca_proplist_sets(props, CA_PROP_CANBERRA_XDG_THEME_NAME, settings.ThemeName.c_str());
+  int error = ca_context_create(&context);
+  if (error == CA_SUCCESS) error = ca_context_change_props_full(context, props);
   // Connecting to the sound server is what may take long.
-  if (error == CA_SUCCESS) error = ca->ContextOpen(context);
-  ca->ProplistDestroy(props);
+  if (error == CA_SUCCESS) error = ca_context_open(context);
+  ca_proplist_destroy(props);
   if (error != CA_SUCCESS) CloseContext();
   return error;
 }
@@ -246,32 +233,31 @@ int EventSound::Shared::OpenContext() {
 // whether the server answers now, before the request is sent.
 int EventSound::Shared::CheckServerAnswers() const {
   ca_context* probe = nullptr;
-  int error = ca->ContextCreate(&probe);
-  if (error == CA_SUCCESS) error = ca->ContextOpen(probe);
-  if (probe != nullptr) ca->ContextDestroy(probe);
+  int error = ca_context_create(&probe);
+  if (error == CA_SUCCESS) error = ca_context_open(probe);
+  if (probe != nullptr) ca_context_destroy(probe);
   return error;
 }
 
 int EventSound::Shared::StartSound(uint32_t id) {
   if (sound == nullptr) {
-    if (ca->ProplistCreate(&sound) != CA_SUCCESS) return CA_ERROR_OOM;
-    ca->ProplistSets(sound, CA_PROP_EVENT_ID, options.EventId.c_str());
-    SetIfGiven(*ca, sound, CA_PROP_EVENT_DESCRIPTION, options.Description);
+    if (ca_proplist_create(&sound) != CA_SUCCESS) return CA_ERROR_OOM;
+    ca_proplist_sets(sound, CA_PROP_EVENT_ID, options.EventId.c_str());
+    SetIfGiven(sound, CA_PROP_EVENT_DESCRIPTION, options.Description);
     // "event" puts the sound under the desktop's volume and mute for
     // system sounds rather than under the program's own stream volume.
-    ca->ProplistSets(sound, CA_PROP_MEDIA_ROLE, "event");
+    ca_proplist_sets(sound, CA_PROP_MEDIA_ROLE, "event");
     // Kept in the server's sample cache: every later bell is a single
     // request instead of decoding and streaming the file again.
-    ca->ProplistSets(sound, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
+    ca_proplist_sets(sound, CA_PROP_CANBERRA_CACHE_CONTROL, "permanent");
   }
-  return ca->ContextPlay(context, id, sound, &Shared::Finished, this);
+  return ca_context_play_full(context, id, sound, &Shared::Finished, this);
 }
 
 void EventSound::Shared::CloseContext() {
-  // Both exist only once the library is loaded.
-  if (context != nullptr) ca->ContextDestroy(context);  // reports what is under way as destroyed
+  if (context != nullptr) ca_context_destroy(context);  // reports what is under way as destroyed
   context = nullptr;
-  if (sound != nullptr) ca->ProplistDestroy(sound);
+  if (sound != nullptr) ca_proplist_destroy(sound);
   sound = nullptr;
 }
 
