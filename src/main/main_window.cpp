@@ -11,6 +11,7 @@
 #include "main/centred_origin.h"
 #include "main/key_mapping.h"
 #include "main/title.h"
+#include "platform/desktop/unannounced_position.h"
 
 namespace talvex {
 
@@ -30,13 +31,20 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
   board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
 }
 
-void TForm1::PlaceCentred(const QMargins& frame) {
+void TForm1::PlaceCentred(const QMargins& announcedFrame) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QPoint origin = CentredOrigin(screen->geometry(), size().grownBy(frame));
+  if (announcedFrame.isNull()) {
+    // A position given to Qt would reach the manager as the client area's
+    // (static gravity), which puts an unknown frame above the centre.
+    winId();
+    SetPositionUnannounced(*windowHandle(), CentredOrigin(screen->geometry(), size()));
+    return;
+  }
+  const QPoint origin = CentredOrigin(screen->geometry(), size().grownBy(announcedFrame));
   // The position given is the client area's: once its native window exists,
   // Qt asks the window manager for static gravity.
-  move(origin.x() + frame.left(), origin.y() + frame.top());
+  move(origin.x() + announcedFrame.left(), origin.y() + announcedFrame.top());
 }
 
 void TForm1::FormCreate() {
@@ -81,6 +89,14 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
   if (const auto code = VirtualKeyOf(event->key())) FormKeyDown(*code);
   const QString typed = TypedText(event->key(), event->modifiers(), event->text());
   for (const char character : CharactersOf(typed)) FormKeyPress(character);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Sized) != 0) {
+    setWindowState(windowState() & ~Sized);
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -19,10 +19,13 @@ class TForm1 final : public QWidget, public InputHandlers {
   TForm1(System& sys, Rng& rng, qreal devicePixelRatio = 1.0);
 
   void FormCreate();
-  // Centres the window's outer frame, the client area plus the given frame,
-  // on the primary screen, never above or left of it; done before it is
-  // shown.
-  void PlaceCentred(const QMargins& frame = {});
+  // Centres the window on the primary screen, never above or left of it,
+  // before it is shown. Where the window manager has announced the frame it
+  // will draw, the outer frame is placed by it. Where it has not (KWin never
+  // does, mutter 48 builds its frames only at mapping), the manager places
+  // the window: both centre it, frame and all; and where no manager runs,
+  // the client area is centred.
+  void PlaceCentred(const QMargins& announcedFrame = {});
   void UpdateTitle();
 
   void gameimgClick() override;
@@ -42,6 +45,10 @@ class TForm1 final : public QWidget, public InputHandlers {
   bool focusNextPrevChild(bool /*next*/) override { return true; }
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The window has one size: a window manager that makes it fullscreen or
+  // maximised anyway (KWin honours a fullscreen request whatever the size
+  // hints say) is asked at once to undo it, as the state protocol allows.
+  void changeEvent(QEvent* event) override;
 
  private:
   GameState state_;

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The real program under a real window manager in its own Xvfb: the outer
-# frame centred, no maximise (nor minimise where the manager honours the
-# window's hints), a size the user cannot change, the title following the
-# arrow keys, a game started by a click, and a close between games ending
-# the program with status 0. CTest passes the programs in TALVEX,
-# TALVEX_RENDER_BOARD and TALVEX_SEND_CLOSE.
-#   wm_test.sh mutter|xfwm4|openbox
+# The real program under a real window manager: in Xvfb (mutter, xfwm4,
+# openbox, kwin_x11), or on XWayland inside a Wayland compositor (KWin's
+# Plasma session, mutter's GNOME session). Under each: the outer frame
+# centred within 1 px and never moved once mapped, no maximise (nor minimise
+# where the manager honours the window's hints), a size the user cannot
+# change, a fullscreen request that leaves the whole board in view, the
+# title following the arrow keys, a game started by a click, and a close
+# between games ending the program with status 0. CTest passes the programs
+# in TALVEX, TALVEX_RENDER_BOARD, TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE
+# and TALVEX_REQUEST_FULLSCREEN.
+#   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland
 set -euo pipefail
 wm=$1
 # shellcheck source=../../scripts/lib/x_session.sh
@@ -13,63 +17,148 @@ source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 test_case=$wm
 on_fail '[[ -f "$work/wm.log" ]] && tail -5 "$work/wm.log"'
 
-start_xvfb
 # Each manager gets a session bus of its own, as in a desktop session;
 # HOME keeps their settings out of the machine's.
 mkdir -p "$work/home"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE
+
+# start_compositor COMMAND...: starts a Wayland compositor with XWayland on a
+# runtime folder of its own and points DISPLAY at its XWayland.
+start_compositor() {
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # XWayland wants its socket folder shared; Xvfb would make it so.
+  [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
+  local before
+  before=$(ls /tmp/.X11-unix)
+  dbus-run-session -- "$@" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  local socket=''
+  for _ in $(seq 200); do
+    socket=$(comm -13 <(echo "$before") <(ls /tmp/.X11-unix) | head -1)
+    [[ -n "$socket" && -S "$XDG_RUNTIME_DIR/talvex-test" ]] && break
+    sleep 0.05
+  done
+  [[ -n "$socket" ]] || fail "$wm started no XWayland"
+  export DISPLAY=":${socket#X}" WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
+  # mutter lets only clients with its XWayland's cookie in.
+  local cookie
+  for _ in $(seq 100); do
+    cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) || true
+    [[ -n "$cookie" || "$wm" != gnome_wayland ]] && break
+    sleep 0.05
+  done
+  [[ -n "$cookie" ]] && export XAUTHORITY=$cookie
+  return 0
+}
+
+wm_pid=''
+on_exit '[[ -n "$wm_pid" ]] && { pkill -P "$wm_pid" 2>/dev/null; kill "$wm_pid" 2>/dev/null; }'
 case "$wm" in
-  mutter) dbus-run-session -- mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;
-  xfwm4) dbus-run-session -- xfwm4 --replace --compositor=off >"$work/wm.log" 2>&1 & ;;
-  openbox) openbox --replace >"$work/wm.log" 2>&1 & ;;
+  mutter) start_xvfb; dbus-run-session -- mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;
+  xfwm4) start_xvfb; dbus-run-session -- xfwm4 --replace --compositor=off >"$work/wm.log" 2>&1 & ;;
+  openbox) start_xvfb; openbox --replace >"$work/wm.log" 2>&1 & ;;
+  kwin_x11) start_xvfb; dbus-run-session -- kwin_x11 --replace >"$work/wm.log" 2>&1 & ;;
+  kwin_wayland)
+    # A copy: Debian's binary carries a file capability that a container may
+    # not grant ("Operation not permitted"). Its platform plugin wants the
+    # program's own name.
+    mkdir "$work/bin"
+    cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
+    start_compositor "$work/bin/kwin_wayland" --virtual --xwayland --width "$SCREEN_WIDTH" \
+      --height "$SCREEN_HEIGHT" --socket talvex-test ;;
+  gnome_wayland)
+    start_compositor mutter --wayland --headless --virtual-monitor "${SCREEN_WIDTH}x${SCREEN_HEIGHT}" \
+      --wayland-display talvex-test --sm-disable ;;
   *) fail "unknown window manager" ;;
 esac
-wm_pid=$!
-on_exit 'pkill -P "$wm_pid" 2>/dev/null; kill "$wm_pid" 2>/dev/null'
-# A window manager may name itself before its event loop runs, and a window
-# mapped then can stay unmapped; so it counts as started once it answers a
-# frame request. Its answer is the frame it announces for Talvex's window.
-estimate=''
-for _ in $(seq 100); do
-  estimate=$(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50) && break
+[[ -n "$wm_pid" ]] || wm_pid=$!
+
+# A manager counts as started once it names itself on the root window and,
+# where it offers frame requests, answers one: a window mapped before its
+# event loop runs could stay unmapped. The answer is the frame it announces.
+manager_name() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [[ -n "$check" ]] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p'
+}
+name=''
+for _ in $(seq 300); do
+  name=$(manager_name) && [[ -n "$name" ]] && break
   sleep 0.05
 done
-[[ -n "$estimate" ]] || fail "$wm did not start"
+[[ -n "$name" ]] || fail "$wm did not start"
+estimate='0 0 0 0'
+case "$wm" in
+  kwin_*) sleep 1 ;;  # KWin offers no frame requests
+  *)
+    estimate=''
+    for _ in $(seq 100); do
+      estimate=$(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50) && break
+      sleep 0.05
+    done
+    [[ -n "$estimate" ]] || fail "$wm answered no frame request"
+    ;;
+esac
+echo "window manager: $name; frame announced before mapping: $estimate"
 
-start_program 5 env QT_QPA_PLATFORM=xcb "$TALVEX"
+# Not start_program: XWayland does not let its pointer be moved from outside.
+"$TALVEX" >"$work/talvex.log" 2>&1 &
+app_pid=$!
+wait_for_window 10 || fail "no window within 10s: $(tail -5 "$work/talvex.log")"
 expect_title "Talvex (Dual-2-Back)"
 
-# Talvex places its window by the frame the window manager announced.
-read -r e_left e_right e_top e_bottom <<<"$estimate"
-# The outer frame: the client's position less the frame's left and top.
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-info=$(xwininfo -id "$window")
-x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-outer_x=$((x - left)) outer_y=$((y - top))
-echo "frame extents $left, $right, $top, $bottom (estimated $e_left, $e_right, $e_top, $e_bottom);" \
-  "outer frame at $outer_x, $outer_y"
-if [[ "$e_left $e_right $e_top $e_bottom" != "$left $right $top $bottom" ]]; then
-  # A manager that builds its frames only at mapping answers zero; then the
-  # client area is what is centred. Any other wrong estimate is a fault.
-  [[ "$e_left $e_right $e_top $e_bottom" == "0 0 0 0" ]] \
-    || fail "the estimate differs from the frame"
-  echo "$wm estimated no frame: the client area is centred"
-fi
-# The frame as estimated lies around the client; centred, it sits here.
-want_x=$(((SCREEN_WIDTH - (WINDOW_WIDTH + e_left + e_right)) / 2 + e_left - left))
-want_y=$(((SCREEN_HEIGHT - (WINDOW_HEIGHT + e_top + e_bottom)) / 2 + e_top - top))
-[[ "$outer_x,$outer_y" == "$want_x,$want_y" ]] || fail "outer frame at $outer_x,$outer_y, not $want_x,$want_y"
+# outer_frame: the outer frame's position and size, "x y width height".
+outer_frame() {
+  local left right top bottom info x y
+  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  info=$(xwininfo -id "$window")
+  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+  echo "$((x - left)) $((y - top)) $((WINDOW_WIDTH + left + right)) $((WINDOW_HEIGHT + top + bottom))"
+}
+for _ in $(seq 40); do
+  xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= ' && break
+  sleep 0.05
+done
+read -r outer_x outer_y outer_width outer_height < <(outer_frame)
+want_x=$(((SCREEN_WIDTH - outer_width) / 2)) want_y=$(((SCREEN_HEIGHT - outer_height) / 2))
+echo "outer frame ${outer_width} x ${outer_height} at $outer_x, $outer_y; centred: $want_x, $want_y"
+((outer_x - want_x <= 1 && want_x - outer_x <= 1 && outer_y - want_y <= 1 && want_y - outer_y <= 1)) \
+  || fail "outer frame at $outer_x,$outer_y, not within 1 px of $want_x,$want_y"
 
 actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+echo "allowed actions: ${actions#*= }"
 if grep -q MAXIMIZE <<<"$actions"; then fail "maximise allowed: $actions"; fi
-# Openbox takes the Motif hints' decorations but not their functions.
-if [[ "$wm" != openbox ]] && grep -q MINIMIZE <<<"$actions"; then fail "minimise allowed: $actions"; fi
+# Openbox takes the Motif hints' decorations but not their functions, and
+# KWin lets every normal window be minimised.
+case "$wm" in
+  openbox | kwin_*) ;;
+  *) if grep -q MINIMIZE <<<"$actions"; then fail "minimise allowed: $actions"; fi ;;
+esac
 
+# window_size: the client area as the server has it.
+window_size() { xwininfo -id "$window" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | paste -sd x; }
 xdotool windowsize "$window" 600 600
 sleep 0.5
-size=$(xwininfo -id "$window" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | paste -sd x)
-[[ "$size" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $size"
+[[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $(window_size)"
+
+# A fullscreen request, as a key binding of the manager's would send: the
+# player must go on seeing the whole board, where it was.
+screenshot "$work/before.png"
+"$TALVEX_REQUEST_FULLSCREEN" "$window"
+sleep 1
+state=$(xprop -id "$window" _NET_WM_STATE)
+echo "after a fullscreen request: $(window_size), ${state#*= }"
+[[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "fullscreen: $(window_size)"
+if grep -q FULLSCREEN <<<"$state"; then fail "still fullscreen: $state"; fi
+screenshot "$work/after.png"
+[[ "$(differing "$work/before.png" "$work/after.png")" == 0 ]] || fail "the board changed"
+
+# Never moved since it was mapped.
+read -r now_x now_y _ < <(outer_frame)
+[[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] || fail "moved from $outer_x,$outer_y to $now_x,$now_y"
 
 # A manager may hand the focus to a new window a little later; the keys go
 # to the window that has it.
@@ -81,7 +170,16 @@ done
 keys Up; expect_title "Talvex (Dual-3-Back)"
 keys Down Down; expect_title "Talvex (Dual-1-Back)"
 
-xdotool click 1
+# XWayland does not let its pointer be moved from outside: there the click
+# is sent to the window; on Xvfb the pointer clicks in the middle of the board.
+if [[ "$wm" == *_wayland ]]; then
+  xdotool click --window "$window" 1
+else
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  sleep 0.3
+  xdotool click 1
+fi
 sleep 0.5
 screenshot "$work/play.png"
 is_black "$(pixel "$work/play.png" 150 10)" || fail "no grid after the click"
