@@ -89,7 +89,7 @@ for _ in $(seq 300); do
   sleep 0.05
 done
 [[ -n "$name" ]] || fail "$wm did not start"
-estimate='0 0 0 0'
+estimate='none'
 case "$wm" in
   kwin_*) sleep 1 ;;  # KWin offers no frame requests
   *)
