@@ -218,8 +218,8 @@ const std::vector<std::pair<std::string, std::string>>& StepNames() {
       {"main", "loaded and linked (main entered)"},
       {"application", "application object, display connected"},
       {"window", "window made and placed"},
-      {"shown", "window shown (map requested)"},
       {"drawn", "start screen drawn on the bitmap"},
+      {"shown", "window shown (map requested)"},
       {"painted", "bitmap painted into the window"},
   };
   return names;

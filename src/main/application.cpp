@@ -66,16 +66,15 @@ int RunTalvex(const char* programPath) {
     // Placed by its outer frame before it is shown, so that it never moves.
     // The native window is made first: the window manager is asked about it.
     Form1.winId();
-    Form1.PlaceCentred(
-        FrameExtentsBeforeMapping(*Form1.windowHandle(), FramePatience).value_or(QMargins()));
+    Form1.PlaceCentred(FrameExtentsBeforeMapping(*Form1.windowHandle(), FramePatience));
     MarkStartupStep("window");
-    // The window is shown before it is drawn, so that the display server maps
-    // it while the fonts load and the start screen is drawn. No event is
-    // handled in between, so nothing is painted before the start screen.
-    Form1.show();
-    MarkStartupStep("shown");
+    // Drawn before it is shown: the window never shows anything but the
+    // start screen, however long the fonts take to load, and a key pressed
+    // the moment it appears is handled at once.
     Form1.FormCreate();
     MarkStartupStep("drawn");
+    Form1.show();
+    MarkStartupStep("shown");
     status = QApplication::exec();
   }
   return status;

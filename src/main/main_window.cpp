@@ -31,20 +31,21 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
   board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
 }
 
-void TForm1::PlaceCentred(const QMargins& announcedFrame) {
+void TForm1::PlaceCentred(const std::optional<QMargins>& announcedFrame) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  if (announcedFrame.isNull()) {
+  const QMargins frame = announcedFrame.value_or(QMargins());
+  if (frame.isNull() && (!announcedFrame || OnXWayland())) {
     // A position given to Qt would reach the manager as the client area's
     // (static gravity), which puts an unknown frame above the centre.
     winId();
     SetPositionUnannounced(*windowHandle(), CentredOrigin(screen->geometry(), size()));
     return;
   }
-  const QPoint origin = CentredOrigin(screen->geometry(), size().grownBy(announcedFrame));
+  const QPoint origin = CentredOrigin(screen->geometry(), size().grownBy(frame));
   // The position given is the client area's: once its native window exists,
   // Qt asks the window manager for static gravity.
-  move(origin.x() + announcedFrame.left(), origin.y() + announcedFrame.top());
+  move(origin.x() + frame.left(), origin.y() + frame.top());
 }
 
 void TForm1::FormCreate() {

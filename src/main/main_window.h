@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
+#include <optional>
 
 #include "game/game_run.h"
 #include "game/game_state.h"
@@ -21,11 +23,13 @@ class TForm1 final : public QWidget, public InputHandlers {
   void FormCreate();
   // Centres the window on the primary screen, never above or left of it,
   // before it is shown. Where the window manager has announced the frame it
-  // will draw, the outer frame is placed by it. Where it has not (KWin never
-  // does, mutter 48 builds its frames only at mapping), the manager places
-  // the window: both centre it, frame and all; and where no manager runs,
-  // the client area is centred.
-  void PlaceCentred(const QMargins& announcedFrame = {});
+  // will draw, the outer frame is placed by it. Where it offers no such
+  // announcement (KWin), or runs in a Wayland compositor, the manager places
+  // the window: KWin and mutter centre it, frame and all. Where no manager
+  // runs, or one on an X server announced an empty frame (mutter 48, which
+  // builds its frames only at mapping and puts a first window it places
+  // itself in the corner), the client area is centred.
+  void PlaceCentred(const std::optional<QMargins>& announcedFrame);
   void UpdateTitle();
 
   void gameimgClick() override;

@@ -124,6 +124,14 @@ for _ in $(seq 40); do
 done
 read -r outer_x outer_y outer_width outer_height < <(outer_frame)
 want_x=$(((SCREEN_WIDTH - outer_width) / 2)) want_y=$(((SCREEN_HEIGHT - outer_height) / 2))
+if [[ "$estimate" == "0 0 0 0" && "$wm" != *_wayland ]]; then
+  # mutter 48 on X11 announces an empty frame and puts a first window it
+  # places itself in the corner: there the client area is centred, and the
+  # frame sits its caption's height above the centre.
+  read -r _ _ top _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  want_y=$(((SCREEN_HEIGHT - WINDOW_HEIGHT) / 2 - top))
+  echo "$wm announced an empty frame: the client area is centred"
+fi
 echo "outer frame ${outer_width} x ${outer_height} at $outer_x, $outer_y; centred: $want_x, $want_y"
 ((outer_x - want_x <= 1 && want_x - outer_x <= 1 && outer_y - want_y <= 1 && want_y - outer_y <= 1)) \
   || fail "outer frame at $outer_x,$outer_y, not within 1 px of $want_x,$want_y"
