@@ -6,24 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/xcb_reply.h"
+
 namespace talvex {
 
 namespace {
-
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPtr<Reply> Owned(Reply* reply) {
-  return ReplyPtr<Reply>(reply, &std::free);
-}
 
 enum AtomName : uint8_t { SupportingWmCheck, Supported, RequestFrameExtents, FrameExtents, Count };
 
@@ -40,7 +32,7 @@ std::array<xcb_atom_t, Count> Atoms(xcb_connection_t* connection) {
   }
   std::array<xcb_atom_t, Count> atoms{};
   for (size_t i = 0; i < Count; ++i) {
-    const auto reply = Owned(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+    const auto reply = OwnedReply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
     atoms[i] = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
   }
   return atoms;
@@ -49,7 +41,7 @@ std::array<xcb_atom_t, Count> Atoms(xcb_connection_t* connection) {
 // The 32-bit values of a window's property, empty where it has none.
 std::vector<uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window,
                                 xcb_atom_t property, xcb_atom_t type) {
-  const auto reply = Owned(xcb_get_property_reply(
+  const auto reply = OwnedReply(xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr));
   if (!reply || reply->format != 32) return {};
   const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
@@ -86,7 +78,7 @@ std::optional<QMargins> FrameExtentsBeforeMapping(const QWindow& window,
   // The window's root (from its geometry) comes back with the atoms.
   const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, xwindow);
   const std::array<xcb_atom_t, Count> atoms = Atoms(connection);
-  const auto geometry = Owned(xcb_get_geometry_reply(connection, geometryAsked, nullptr));
+  const auto geometry = OwnedReply(xcb_get_geometry_reply(connection, geometryAsked, nullptr));
   if (!geometry) return std::nullopt;
   if (!ManagerOffersRequest(connection, geometry->root, atoms)) return std::nullopt;
 

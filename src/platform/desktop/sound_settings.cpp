@@ -13,6 +13,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/desktop/xcb_reply.h"
+
 namespace talvex {
 
 namespace {
@@ -63,9 +65,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
 // A connection of its own rather than Qt's: the sound thread may outlive the
 // application object when a stuck sound server keeps it from stopping.
 SoundSettingValues ReadXSettings(const std::string& display) {
@@ -83,23 +82,23 @@ SoundSettingValues ReadXSettings(const std::string& display) {
       xcb_intern_atom(c, 1, static_cast<uint16_t>(selectionName.size()), selectionName.c_str());
   const auto propertyCookie =
       xcb_intern_atom(c, 1, static_cast<uint16_t>(propertyName.size()), propertyName.c_str());
-  const ReplyPtr<xcb_intern_atom_reply_t> selection(
+  const XcbReply<xcb_intern_atom_reply_t> selection(
       xcb_intern_atom_reply(c, selectionCookie, nullptr), &std::free);
-  const ReplyPtr<xcb_intern_atom_reply_t> property(
+  const XcbReply<xcb_intern_atom_reply_t> property(
       xcb_intern_atom_reply(c, propertyCookie, nullptr), &std::free);
   if (!selection || !property || selection->atom == XCB_ATOM_NONE ||
       property->atom == XCB_ATOM_NONE) {
     return {};
   }
 
-  const ReplyPtr<xcb_get_selection_owner_reply_t> owner(
+  const XcbReply<xcb_get_selection_owner_reply_t> owner(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection->atom), nullptr),
       &std::free);
   if (!owner || owner->owner == XCB_WINDOW_NONE) return {};
 
   // The owner may go away between the two requests; the reply is then an
   // error and reads as no settings.
-  const ReplyPtr<xcb_get_property_reply_t> value(
+  const XcbReply<xcb_get_property_reply_t> value(
       xcb_get_property_reply(c,
                              xcb_get_property(c, 0, owner->owner, property->atom,
                                               XCB_GET_PROPERTY_TYPE_ANY, 0, MaxXSettingsBytes / 4),

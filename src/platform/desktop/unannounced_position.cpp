@@ -5,18 +5,13 @@
 #include <QGuiApplication>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
+
+#include "platform/desktop/xcb_reply.h"
 
 namespace talvex {
 
 namespace {
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply) {
-  return {reply, &std::free};
-}
 
 // Whether a window manager runs on the screen of this root window: ICCCM
 // has every manager own the selection WM_S<screen number>.
@@ -27,11 +22,11 @@ bool ManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
     if (it.data->root == root) break;
   }
   const std::string name = "WM_S" + std::to_string(screen);
-  const auto atom = Owned(xcb_intern_atom_reply(
+  const auto atom = OwnedReply(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
       nullptr));
   if (!atom) return false;
-  const auto owner = Owned(xcb_get_selection_owner_reply(
+  const auto owner = OwnedReply(xcb_get_selection_owner_reply(
       connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
   return owner && owner->owner != XCB_NONE;
 }
@@ -43,8 +38,8 @@ void SetPositionUnannounced(const QWindow& window, QPoint position) {
   if (x11 == nullptr || x11->connection() == nullptr) return;
   xcb_connection_t* connection = x11->connection();
   const auto xwindow = static_cast<xcb_window_t>(window.winId());
-  const auto geometry =
-      Owned(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
+  const auto geometry = OwnedReply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
   // A manager places the window by its own rule. Some (mutter 48) take a
   // window's own position for a placement even without the position hint,
   // so the window is moved only where no manager runs.
@@ -62,7 +57,7 @@ bool OnXWayland() {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr) return false;
   static constexpr char Name[] = "XWAYLAND";
-  const auto reply = Owned(xcb_query_extension_reply(
+  const auto reply = OwnedReply(xcb_query_extension_reply(
       x11->connection(),
       xcb_query_extension(x11->connection(), sizeof(Name) - 1, static_cast<const char*>(Name)),
       nullptr));
