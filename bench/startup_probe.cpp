@@ -1,8 +1,8 @@
 // Measures how long a program takes from exec to a 452 x 472 window on the X
 // display that shows its whole start screen (white, with dark text on it),
 // when that window was mapped, and the program's peak resident memory, over
-// several runs. The program is started with TALVEX_STARTUP_TRACE set, and the
-// steps it reports on stderr get a row each.
+// several runs. Everything is measured from outside: the X server reports the
+// map and each drawing.
 //   startup_probe RUNS PROGRAM -- REFERENCE
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,9 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,25 +118,7 @@ struct Measured {
   double MappedMs = 0;
   double ShownMs = 0;
   double PeakRssMiB = 0;
-  // Each step the program reported, in ms since it was started.
-  std::vector<std::pair<std::string, double>> Steps;
 };
-
-// "startup STEP MICROSECONDS" lines, the monotonic clock's readings.
-std::vector<std::pair<std::string, double>> ParseSteps(const std::string& text, double startMs) {
-  std::vector<std::pair<std::string, double>> steps;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string tag, step;
-    long long us = 0;
-    if (words >> tag >> step >> us && tag == "startup") {
-      steps.emplace_back(step, static_cast<double>(us) / 1000.0 - startMs);
-    }
-  }
-  return steps;
-}
 
 // Starts the program, waits for its window to show the start screen, ends it.
 // The probe sleeps until the X server reports that a window was mapped or
@@ -146,29 +126,18 @@ std::vector<std::pair<std::string, double>> ParseSteps(const std::string& text, 
 // of this two-core machine from the program while it starts.
 bool MeasureOnce(Display* display, WindowPicture& picture, int damageEvent, char* const* command,
                  Measured& measured) {
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
   const Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, True);  // events from an earlier run are no news of this one
   const double start = NowMs();
   const pid_t child = fork();
   if (child == 0) {
-    dup2(pipeEnds[1], STDERR_FILENO);
-    setenv("TALVEX_STARTUP_TRACE", "1", 1);
+    // Qt's warnings would fill the table's terminal.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) dup2(quiet, STDERR_FILENO);
     execv(command[0], command);
     _exit(127);
   }
-  close(pipeEnds[1]);
-  fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-  std::string output;
-  const auto drain = [&] {
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-      output.append(buffer, static_cast<size_t>(n));
-    }
-  };
 
   double mapped = 0, shownAt = 0;
   std::vector<Damage> damages;
@@ -178,9 +147,8 @@ bool MeasureOnce(Display* display, WindowPicture& picture, int damageEvent, char
   };
   while (shownAt == 0 && NowMs() - start < 20000) {
     if (XPending(display) == 0) {
-      pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}, {pipeEnds[0], POLLIN, 0}};
-      poll(fds, 2, 100);
-      drain();
+      pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}};
+      poll(fds, 1, 100);
       continue;
     }
     XEvent event{};
@@ -203,26 +171,10 @@ bool MeasureOnce(Display* display, WindowPicture& picture, int damageEvent, char
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  drain();
-  close(pipeEnds[0]);
   measured.MappedMs = (mapped == 0 ? ready : mapped) - start;
   measured.ShownMs = ready - start;
   measured.PeakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  measured.Steps = ParseSteps(output, start);
   return shownAt != 0;
-}
-
-// What each step of the program's start does, in its order.
-const std::vector<std::pair<std::string, std::string>>& StepNames() {
-  static const std::vector<std::pair<std::string, std::string>> names{
-      {"main", "loaded and linked (main entered)"},
-      {"application", "application object, display connected"},
-      {"window", "window made and placed"},
-      {"drawn", "start screen drawn on the bitmap"},
-      {"shown", "window shown (map requested)"},
-      {"painted", "bitmap painted into the window"},
-  };
-  return names;
 }
 
 }  // namespace
@@ -256,7 +208,6 @@ int main(int argc, char** argv) {
   char* reference[] = {argv[4], nullptr};
 
   std::vector<double> ours, theirs, ratio, oursMapped, theirsMapped, rss, referenceRss;
-  std::map<std::string, std::vector<double>> steps, referenceSteps;
   for (int run = 0; run < runs + 1; ++run) {
     Measured a, b;
     if (!MeasureOnce(display, *picture, damageEvent, program, a) ||
@@ -272,21 +223,10 @@ int main(int argc, char** argv) {
     ratio.push_back(a.ShownMs / b.ShownMs);
     rss.push_back(a.PeakRssMiB);
     referenceRss.push_back(b.PeakRssMiB);
-    for (const auto& [step, ms] : a.Steps) steps[step].push_back(ms);
-    for (const auto& [step, ms] : b.Steps) referenceSteps[step].push_back(ms);
   }
   using namespace talvex::bench;
   const Summary time = Summarise(ours), referenceTime = Summarise(theirs);
   const std::string n = " [" + std::to_string(runs) + " runs]";
-  for (const auto& [step, description] : StepNames()) {
-    if (steps.contains(step))
-      Row("start-up step: " + description, Summarise(steps[step]), "ms", "-", true);
-  }
-  for (const auto& [step, description] : StepNames()) {
-    if (referenceSteps.contains(step))
-      Row("minimal Qt window step: " + description, Summarise(referenceSteps[step]), "ms", "-",
-          true);
-  }
   Row("start-up: window mapped" + n, Summarise(oursMapped), "ms", "-", true);
   Row("start-up: start screen on screen" + n, time, "ms", "-", true);
   Row("minimal Qt window: mapped" + n, Summarise(theirsMapped), "ms", "-", true);

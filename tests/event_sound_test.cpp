@@ -33,77 +33,76 @@ class EventSoundTest : public ::testing::Test {
   static inline std::string socketPath_;
 };
 
-// A key whose sound cannot start in time gets the fallback when its time is
-// up, not before and not much after; keys meanwhile are told at once that no
-// sound will come; and closing does not wait for the stuck server.
-TEST_F(EventSoundTest, ASoundServerThatDoesNotAnswerGetsTheFallbackInTime) {
-  // Takes connections and never answers, as a stopped server does.
+// A sound server that takes the connection and never answers, as a stopped
+// one does, holds the sound thread. The first key's sound is lost with it, and
+// a key while it is on its way joins it; once the thread has been stuck
+// longer than a key's feedback may take, every key rings the fallback bell at
+// once. Closing does not wait for the stuck thread.
+TEST_F(EventSoundTest, AStuckSoundServerGetsTheFallbackBellAtOnceForLaterKeys) {
   const ListeningSocket server(socketPath_);
   ASSERT_TRUE(server.Listening());
-  std::atomic<int> fallbacks = 0;
-  std::atomic<Clock::rep> fellBackAt = 0;
-  auto sound = std::make_unique<EventSound>(EventSound::Options{}, [&] {
-    fellBackAt = Clock::now().time_since_epoch().count();
-    ++fallbacks;
-  });
+  std::atomic<int> bells = 0;
+  auto sound = std::make_unique<EventSound>(EventSound::Options{}, [&] { ++bells; });
 
   const auto pressed = Clock::now();
-  EXPECT_TRUE(sound->Play()) << "the first sound is tried";
-  EXPECT_TRUE(sound->Play()) << "a key while it is pending joins it";
-  while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(fallbacks, 1) << "one fallback for the two keys";
-  const auto waited = Clock::time_point(Clock::duration(fellBackAt.load())) - pressed;
-  EXPECT_GE(waited, EventSound::FeedbackWithin - 5ms) << "the sound had its time";
-  EXPECT_LT(waited, EventSound::FeedbackWithin + 700ms) << "the fallback came late";
-
-  EXPECT_FALSE(sound->Play()) << "the server still has not answered: the caller rings now";
-  std::this_thread::sleep_for(EventSound::FeedbackWithin + 100ms);
-  EXPECT_EQ(fallbacks, 1) << "a refused sound gets no fallback of its own";
+  sound->Play();
+  sound->Play();
+  EXPECT_EQ(bells, 0) << "the first sound is on its way, and the second key joins it";
+  std::this_thread::sleep_until(pressed + EventSound::FeedbackWithin + 150ms);
+  EXPECT_EQ(bells, 0) << "the lost sound rang a late bell";
+  sound->Play();
+  EXPECT_EQ(bells, 1) << "the sound thread is stuck: the bell rings in the call";
+  sound->Play();
+  EXPECT_EQ(bells, 2);
 
   const auto closing = Clock::now();
   sound.reset();
-  EXPECT_LT(Clock::now() - closing, 1s) << "closing waited for the stuck sound thread";
+  EXPECT_LT(Clock::now() - closing, EventSound::FeedbackWithin + 150ms)
+      << "closing waited for the stuck sound thread";
 }
 
-// Without a server to reach, the first sound falls back as soon as that is
-// known, well before its time is up, and later ones are refused until the
-// retry.
-TEST_F(EventSoundTest, AMissingSoundServerFallsBackAtOnce) {
-  std::atomic<int> fallbacks = 0;
-  EventSound sound(EventSound::Options{}, [&] { ++fallbacks; });
+// Without a server to reach, the first sound's bell rings as soon as that is
+// known, well within a key's feedback time, and later keys ring it in the
+// call until the retry.
+TEST_F(EventSoundTest, AMissingSoundServerRingsTheFallbackBellAtOnce) {
+  std::atomic<int> bells = 0;
+  EventSound sound(EventSound::Options{}, [&] { ++bells; });
   const auto pressed = Clock::now();
-  EXPECT_TRUE(sound.Play());
-  while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(fallbacks, 1);
+  sound.Play();
+  while (bells == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(bells, 1);
   EXPECT_LT(Clock::now() - pressed, EventSound::FeedbackWithin - 50ms)
-      << "the fallback waited for the deadline instead of the failure";
-  EXPECT_FALSE(sound.Play()) << "known to be missing: the caller rings at once";
+      << "the bell came later than the failure";
+  sound.Play();
+  EXPECT_EQ(bells, 2) << "known to be missing: the bell rings in the call";
   std::this_thread::sleep_for(EventSound::FeedbackWithin + 50ms);
-  EXPECT_EQ(fallbacks, 1);
+  EXPECT_EQ(bells, 2) << "one bell for each key";
 }
 
 // After a failure the sound is tried again once the retry time is up, so
-// that a server started meanwhile is found; until then the caller rings.
+// that a server started meanwhile is found; until then the bell rings.
 TEST_F(EventSoundTest, AFailedSoundIsTriedAgainAfterTheRetryTime) {
-  std::atomic<int> fallbacks = 0;
+  std::atomic<int> bells = 0;
   EventSound::Options options;
   options.RetryAfter = 1s;
-  EventSound sound(options, [&] { ++fallbacks; });
-  ASSERT_TRUE(sound.Play());
+  EventSound sound(options, [&] { ++bells; });
+  sound.Play();
   const auto pressed = Clock::now();
-  while (fallbacks == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
-  ASSERT_EQ(fallbacks, 1) << "no server: the first sound fails";
+  while (bells == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(bells, 1) << "no server: the first sound fails";
   const auto failed = Clock::now();
-  EXPECT_FALSE(sound.Play()) << "inside the retry time";
+  sound.Play();
+  EXPECT_EQ(bells, 2) << "inside the retry time";
 
   // The server is there now, but takes the connection without answering.
   const ListeningSocket server(socketPath_);
   ASSERT_TRUE(server.Listening());
   std::this_thread::sleep_until(failed + options.RetryAfter + 100ms);
-  EXPECT_TRUE(sound.Play()) << "the retry time is up: the sound is tried again";
-  const auto retried = Clock::now();
-  while (fallbacks == 1 && Clock::now() - retried < 3s) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(fallbacks, 2) << "the retried sound that could not start got the fallback";
+  sound.Play();
+  EXPECT_EQ(bells, 2) << "the retry time is up: the sound is tried again";
+  std::this_thread::sleep_for(EventSound::FeedbackWithin + 150ms);
+  sound.Play();
+  EXPECT_EQ(bells, 3) << "the retried sound went to the new server, which holds it";
 }
 
 }  // namespace

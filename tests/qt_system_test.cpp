@@ -3,6 +3,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/qt_system.h"
 
@@ -28,20 +31,20 @@ class NoSoundServer {
 // has found the server missing, and later ones at once.
 TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
   const NoSoundServer noServer;
-  int bells = 0;
+  std::atomic<int> bells = 0;
   QtSystem sys([&] { ++bells; });
   QElapsedTimer waited;
   waited.start();
   sys.MessageBeep();
   EXPECT_LT(waited.elapsed(), 50) << "the beep must not wait for the server";
   while (bells == 0 && waited.elapsed() < 3000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(bells, 1) << "the first beep falls back to the bell";
 
   sys.MessageBeep();
   EXPECT_EQ(bells, 2) << "once the server is known to be missing, the bell rings at once";
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(bells, 2) << "and only once";
 }
 

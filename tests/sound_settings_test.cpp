@@ -1,13 +1,10 @@
 #include "platform/desktop/sound_settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtGlobal>
-#include <chrono>
 #include <fstream>
 
 namespace talvex {
@@ -150,10 +147,16 @@ struct IniCase {
   friend void PrintTo(const IniCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class GtkSettingsIniTest : public ::testing::TestWithParam<IniCase> {};
+// One settings.ini per case, read back from a file of the test's own.
+class GtkSettingsIniTest : public ::testing::TestWithParam<IniCase> {
+ protected:
+  QTemporaryDir folder_;
+};
 
 TEST_P(GtkSettingsIniTest, ReadsTheSoundKeysOfTheSettingsGroup) {
-  const auto values = ParseGtkSettingsIni(GetParam().Text);
+  const std::string path = folder_.filePath("settings.ini").toStdString();
+  std::ofstream(path, std::ios::binary) << GetParam().Text;
+  const auto values = ReadGtkSettingsIni(path);
   EXPECT_EQ(values.ThemeName, GetParam().ThemeName);
   EXPECT_EQ(values.EventSounds, GetParam().EventSounds);
 }
@@ -182,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt},
         IniCase{"Nothing", "", std::nullopt, std::nullopt}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(GtkSettingsIniFileTest, AMissingFileGivesNothing) {
+  const auto values = ReadGtkSettingsIni("/nonexistent/talvex-test/settings.ini");
+  EXPECT_EQ(values.ThemeName, std::nullopt);
+  EXPECT_EQ(values.EventSounds, std::nullopt);
+}
 
 // Sets an environment variable for one scope, and restores it after.
 class ScopedVariable {
@@ -216,27 +225,6 @@ class SettingsFileTest : public ::testing::Test {
   QTemporaryDir folder_;
 };
 
-TEST_F(SettingsFileTest, ReadsARegularFileUpToTheBound) {
-  const std::string small = "[Settings]\ngtk-sound-theme-name=ocean\n";
-  EXPECT_EQ(ReadSettingsFile(Write("small.ini", small)), small);
-  const std::string full(MaxSettingsFileBytes, 'x');
-  EXPECT_EQ(ReadSettingsFile(Write("full.ini", full)), full);
-  EXPECT_EQ(ReadSettingsFile(Write("over.ini", full + "x")), std::nullopt);
-  EXPECT_EQ(ReadSettingsFile(Path("missing.ini")), std::nullopt);
-}
-
-// None of these may block, or make the reader take more than the bound.
-TEST_F(SettingsFileTest, IgnoresWhatIsNoRegularFile) {
-  ASSERT_EQ(mkfifo(Path("fifo.ini").c_str(), 0600), 0);
-  ASSERT_EQ(symlink("/dev/zero", Path("zero.ini").c_str()), 0);
-  ASSERT_EQ(mkdir(Path("folder.ini").c_str(), 0700), 0);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReadSettingsFile(Path("fifo.ini")), std::nullopt);
-  EXPECT_EQ(ReadSettingsFile(Path("zero.ini")), std::nullopt);
-  EXPECT_EQ(ReadSettingsFile(Path("folder.ini")), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "a read blocked";
-}
-
 TEST_F(SettingsFileTest, GtkFilesInGtksOrder) {
   const ScopedVariable home("XDG_CONFIG_HOME", folder_.path().toStdString());
   const ScopedVariable dirs("XDG_CONFIG_DIRS", "/opt/one:/opt/two");
@@ -247,18 +235,16 @@ TEST_F(SettingsFileTest, GtkFilesInGtksOrder) {
   EXPECT_EQ(files, expected);
 }
 
-// The files fill in what the earlier ones leave open, and a FIFO among them
-// is passed over.
+// The files fill in what the earlier ones leave open, and a folder without
+// one is passed over.
 TEST_F(SettingsFileTest, DesktopSettingsFromTheFilesInTurn) {
   ASSERT_TRUE(QDir(folder_.path()).mkpath("user/gtk-3.0"));
   ASSERT_TRUE(QDir(folder_.path()).mkpath("system/gtk-3.0"));
-  ASSERT_TRUE(QDir(folder_.path()).mkpath("fifo/gtk-3.0"));
-  ASSERT_EQ(mkfifo(Path("fifo/gtk-3.0/settings.ini").c_str(), 0600), 0);
   Write("user/gtk-3.0/settings.ini", "[Settings]\ngtk-enable-event-sounds=false\n");
   Write("system/gtk-3.0/settings.ini",
         "[Settings]\ngtk-enable-event-sounds=true\ngtk-sound-theme-name=ocean\n");
   const ScopedVariable home("XDG_CONFIG_HOME", Path("user"));
-  const ScopedVariable dirs("XDG_CONFIG_DIRS", Path("fifo") + ":" + Path("system"));
+  const ScopedVariable dirs("XDG_CONFIG_DIRS", Path("empty") + ":" + Path("system"));
   const DesktopSoundSettings settings = ReadDesktopSoundSettings("");
   EXPECT_EQ(settings.ThemeName, "ocean");
   EXPECT_FALSE(settings.EventSounds);

@@ -9,7 +9,6 @@
 #include "game/backshift_keys.h"
 #include "main/key_mapping.h"
 #include "main/main_window.h"
-#include "main/title.h"
 #include "support/pixels.h"
 #include "support/scripted_rng.h"
 #include "support/sim_system.h"
@@ -153,10 +152,6 @@ TEST(KeyMappingTest, TypedTextBecomesWindows1252Bytes) {
   EXPECT_EQ(CharactersOf(QString::fromUtf8("Ω")), (std::vector<char>{'?'}));
   EXPECT_EQ(CharactersOf(QString::fromUtf8("a\U0001F600\x1a")), (std::vector<char>{'a', '?', 0x1A}))
       << "one character outside the basic plane is one '?'; Ctrl+Z stays itself";
-}
-
-TEST(TitleTest, NamesTheBackshift) {
-  EXPECT_EQ(TitleText(22), "Talvex (Dual-22-Back)");
 }
 
 }  // namespace

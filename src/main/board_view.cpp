@@ -3,8 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "main/startup_trace.h"
-
 namespace talvex {
 
 BoardView::BoardView(const Canvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
@@ -22,10 +20,6 @@ void BoardView::paintEvent(QPaintEvent* event) {
   const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
                       source.height() / ratio);
   painter.drawImage(target, canvas_.Image(), source);
-  if (!painted_) {
-    painted_ = true;
-    MarkStartupStep("painted");
-  }
 }
 
 void BoardView::mousePressEvent(QMouseEvent* event) {

@@ -26,7 +26,6 @@ class BoardView final : public QWidget {
  private:
   const Canvas& canvas_;
   bool pressed_ = false;
-  bool painted_ = false;
   std::function<void()> clicked_;
 };
 

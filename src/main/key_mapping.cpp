@@ -1,7 +1,8 @@
 #include "main/key_mapping.h"
 
 #include <QList>
-#include <QStringEncoder>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "game/backshift_keys.h"
@@ -21,6 +22,29 @@ constexpr std::pair<int, uint16_t> NamedKeys[] = {
     {Qt::Key_Insert, 0x2D},    {Qt::Key_Delete, 0x2E},   {Qt::Key_Meta, 0x5B},
     {Qt::Key_Menu, 0x5D},      {Qt::Key_NumLock, 0x90},  {Qt::Key_ScrollLock, 0x91},
 };
+
+// The code page's bytes 0x80 to 0x9F, where it differs from Latin-1; the five
+// bytes it leaves unassigned are 0.
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of one character, '?' where the code page lacks it.
+// Qt reaches this code page only through ICU, whose encoder has to be made
+// anew for each character to tell one the code page lacks; a table of 32
+// entries does the same.
+uint8_t Windows1252Byte(char32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
+    return static_cast<uint8_t>(codePoint);
+  }
+  for (size_t i = 0; i < std::size(Windows1252High); ++i) {
+    if (Windows1252High[i] != 0 && Windows1252High[i] == codePoint) {
+      return static_cast<uint8_t>(0x80 + i);
+    }
+  }
+  return '?';
+}
 
 }  // namespace
 
@@ -52,15 +76,9 @@ QString TypedText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& tex
 }
 
 std::vector<char> CharactersOf(const QString& text) {
-  // Qt's ICU converter knows the code page and marks a character the code
-  // page lacks as an error, which is shown as '?'. An encoder per character,
-  // since the ICU converter's error stays set across a reset.
   std::vector<char> characters;
   for (const char32_t codePoint : text.toUcs4()) {
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Stateless);
-    const QByteArray encoded = encoder.encode(QString::fromUcs4(&codePoint, 1));
-    const bool representable = !encoder.hasError() && encoded.size() == 1;
-    characters.push_back(representable ? encoded.front() : '?');
+    characters.push_back(static_cast<char>(Windows1252Byte(codePoint)));
   }
   return characters;
 }

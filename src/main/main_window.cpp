@@ -3,15 +3,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 
 #include "board/board.h"
 #include "board/geometry.h"
 #include "game/backshift_keys.h"
-#include "main/centred_origin.h"
 #include "main/key_mapping.h"
 #include "main/title.h"
-#include "platform/desktop/unannounced_position.h"
 
 namespace talvex {
 
@@ -29,23 +26,6 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
   gameimg_->move(0, 0);
   gameimg_->SetClickHandler([this] { gameimgClick(); });
   board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
-}
-
-void TForm1::PlaceCentred(const std::optional<QMargins>& announcedFrame) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QMargins frame = announcedFrame.value_or(QMargins());
-  if (frame.isNull() && (!announcedFrame || OnXWayland())) {
-    // A position given to Qt would reach the manager as the client area's
-    // (static gravity), which puts an unknown frame above the centre.
-    winId();
-    SetPositionUnannounced(*windowHandle(), CentredOrigin(screen->geometry(), size()));
-    return;
-  }
-  const QPoint origin = CentredOrigin(screen->geometry(), size().grownBy(frame));
-  // The position given is the client area's: once its native window exists,
-  // Qt asks the window manager for static gravity.
-  move(origin.x() + frame.left(), origin.y() + frame.top());
 }
 
 void TForm1::FormCreate() {

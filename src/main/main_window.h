@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMargins>
 #include <QWidget>
-#include <optional>
 
 #include "game/game_run.h"
 #include "game/game_state.h"
@@ -21,15 +19,6 @@ class TForm1 final : public QWidget, public InputHandlers {
   TForm1(System& sys, Rng& rng, qreal devicePixelRatio = 1.0);
 
   void FormCreate();
-  // Centres the window on the primary screen, never above or left of it,
-  // before it is shown. Where the window manager has announced the frame it
-  // will draw, the outer frame is placed by it. Where it offers no such
-  // announcement (KWin), or runs in a Wayland compositor, the manager places
-  // the window: KWin and mutter centre it, frame and all. Where no manager
-  // runs, or one on an X server announced an empty frame (mutter 48, which
-  // builds its frames only at mapping and puts a first window it places
-  // itself in the corner), the client area is centred.
-  void PlaceCentred(const std::optional<QMargins>& announcedFrame);
   void UpdateTitle();
 
   void gameimgClick() override;

@@ -1,15 +1,14 @@
 #include "platform/qt_system.h"
 
 #include <sys/prctl.h>
-#include <xcb/xcb.h>
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace talvex {
 
@@ -23,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto PumpWakesEarly = std::chrono::milliseconds(2);
 constexpr auto SleepWakesEarly = std::chrono::milliseconds(1);
 
-EventSound::Options BellOptions() {
+EventSound::Options SoundOptions() {
   EventSound::Options options;
   options.Description = "Wrong key";
   options.ApplicationName = QCoreApplication::applicationName().toStdString();
@@ -36,42 +35,12 @@ EventSound::Options BellOptions() {
   return options;
 }
 
-xcb_connection_t* QtX11Connection() {
-  const auto* x11 =
-      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 != nullptr ? x11->connection() : nullptr;
-}
-
 }  // namespace
 
-// Rings the bell on the thread it was made on, for a request posted from
-// another.
-class BellRinger final : public QObject {
- public:
-  explicit BellRinger(std::function<void()> ring) : ring_(std::move(ring)) {}
-
-  // Thread-safe: the event queue takes the request over.
-  void RingLater() { QCoreApplication::postEvent(this, new QEvent(RingEvent)); }
-
- protected:
-  bool event(QEvent* event) override {
-    if (event->type() != RingEvent) return QObject::event(event);
-    ring_();
-    return true;
-  }
-
- private:
-  static inline const auto RingEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-  std::function<void()> ring_;
-};
-
-QtSystem::QtSystem(std::function<void()> ringBell)
-    : x11Bell_(ringBell ? nullptr : QtX11Connection()),
-      ringBell_(ringBell ? std::move(ringBell) : [] { QApplication::beep(); }),
-      ringer_(std::make_unique<BellRinger>(ringBell_)),
-      // A sound that was handed over and failed, or missed its time, is
-      // reported on a thread of the sound's.
-      bell_(BellOptions(), [this] { RingFromAnyThread(); }) {
+QtSystem::QtSystem(EventSound::FallbackBell fallbackBell)
+    : themeSound_(
+          SoundOptions(),
+          fallbackBell ? std::move(fallbackBell) : [this] { displayBell_.Ring(); }) {
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   // The kernel may otherwise defer this thread's wake-ups by 50 us to batch
@@ -120,18 +89,8 @@ uint64_t QtSystem::GetMicroseconds() {
       std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
 }
 
-void QtSystem::RingFromAnyThread() {
-  if (x11Bell_ != nullptr) {
-    xcb_bell(x11Bell_, 0);  // the display's own volume, as QApplication::beep() rings it
-    xcb_flush(x11Bell_);
-  } else {
-    ringer_->RingLater();
-  }
-}
-
 void QtSystem::MessageBeep() {
-  // False: the desktop's sound is known not to play, so the bell rings now.
-  if (!bell_.Play()) ringBell_();
+  themeSound_.Play();
 }
 
 }  // namespace talvex

@@ -1,27 +1,21 @@
 #pragma once
 
 #include <QTimer>
-#include <functional>
-#include <memory>
-#include <utility>
 
+#include "platform/desktop/display_bell.h"
 #include "platform/desktop/event_sound.h"
 #include "platform/system.h"
 
-struct xcb_connection_t;
-
 namespace talvex {
 
-class BellRinger;
-
-// System on Qt's event loop and the standard library's steady clock.
+// System on Qt's event loop and the standard library's steady clock. The beep
+// is the desktop theme's bell sound, with the display's bell where that
+// cannot play.
 class QtSystem final : public System {
  public:
-  // ringBell stands in for the desktop's bell sound wherever that cannot
-  // play, always on this thread. Without one it is the display's bell: on
-  // X11 rung straight from the sound's thread when a sound misses its time,
-  // so that the bell is on time even while the game sleeps.
-  explicit QtSystem(std::function<void()> ringBell = {});
+  // fallbackBell replaces the display's bell, for tests; it may be called on
+  // any thread.
+  explicit QtSystem(EventSound::FallbackBell fallbackBell = {});
   ~QtSystem() override;
   QtSystem(const QtSystem&) = delete;
   QtSystem& operator=(const QtSystem&) = delete;
@@ -37,16 +31,10 @@ class QtSystem final : public System {
   // Wakes a waiting pump shortly before its time is up; the pump polls the
   // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;
-  // Qt's own connection, for the display's bell on X11; xcb lets any thread
-  // use it. Null where a bell was given or the platform is not X11.
-  xcb_connection_t* x11Bell_;
-  std::function<void()> ringBell_;
-  std::unique_ptr<BellRinger> ringer_;
-  // Declared last, so that its thread, which may post the bell to this
-  // thread, has stopped before anything else goes.
-  EventSound bell_;
-
-  void RingFromAnyThread();
+  DisplayBell displayBell_;
+  // Declared last, so that its thread, which may ring the display's bell,
+  // has stopped before anything else goes.
+  EventSound themeSound_;
 };
 
 }  // namespace talvex

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/desktop/frame_extents.h"
+#include "platform/desktop/window_placement.h"
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds one of the settings parsers' libFuzzer targets with clang (address
+# Builds the XSETTINGS parser's libFuzzer target with clang (address
 # and undefined-behaviour sanitizers) and runs it from its seed corpus.
 #   fuzz.sh TARGET SECONDS [WORK_DIR]
-# TARGET is xsettings or gtk_settings_ini. New inputs go to WORK_DIR (a
+# TARGET is xsettings. New inputs go to WORK_DIR (a
 # temporary folder by default), never into the seed corpus; a crash leaves
 # its input there and fails.
 set -euo pipefail
 
 target=${1:-} seconds=${2:-} work=${3:-}
-if [[ ! "$target" =~ ^(xsettings|gtk_settings_ini)$ || ! "$seconds" =~ ^[0-9]+$ ]]; then
-  echo "usage: fuzz.sh xsettings|gtk_settings_ini SECONDS [WORK_DIR]" >&2
+if [[ ! "$target" =~ ^(xsettings)$ || ! "$seconds" =~ ^[0-9]+$ ]]; then
+  echo "usage: fuzz.sh xsettings SECONDS [WORK_DIR]" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)

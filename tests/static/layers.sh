@@ -19,6 +19,6 @@ check game 'game/|board/|platform/'
 check main 'main/|game/|board/|platform/'
 
 widgets=$(grep -rnE '#include <(QtWidgets/)?Q(Application|Widget|Style|MainWindow|Dialog)\b' \
-  board game platform | grep -v '^platform/qt_system\.cpp:' || true)
+  board game platform | grep -vE '^platform/desktop/(display_bell|window_placement)\.cpp:' || true)
 if [[ -n "$widgets" ]]; then echo "widget headers outside the window:"$'\n'"$widgets"; found=1; fi
 exit "$found"

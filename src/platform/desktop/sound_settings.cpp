@@ -1,16 +1,13 @@
 #include "platform/desktop/sound_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <utility>
 
 #include "platform/desktop/xcb_reply.h"
@@ -57,13 +54,6 @@ class ByteReader {
   bool bigEndian_;
   size_t pos_ = 0;
 };
-
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // A connection of its own rather than Qt's: the sound thread may outlive the
 // application object when a stuck sound server keeps it from stopping.
@@ -150,29 +140,16 @@ std::optional<SoundSettingValues> ParseXSettings(std::span<const uint8_t> data) 
   return values;
 }
 
-// QSettings' ini format does not serve here: it reads commas as lists and
-// backslashes as escapes, and it reads the file itself, unbounded.
-SoundSettingValues ParseGtkSettingsIni(std::string_view text) {
+SoundSettingValues ReadGtkSettingsIni(const std::string& path) {
+  const QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
   SoundSettingValues values;
-  bool inSettings = false;
-  std::stringstream lines{std::string(text)};
-  for (std::string line; std::getline(lines, line);) {
-    const std::string trimmed = Trimmed(line);
-    if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') continue;
-    if (trimmed.front() == '[') {
-      inSettings = trimmed == "[Settings]";
-      continue;
-    }
-    const auto equals = trimmed.find('=');
-    if (!inSettings || equals == std::string::npos) continue;
-    const std::string key = Trimmed(std::string_view(trimmed).substr(0, equals));
-    const std::string value = Trimmed(std::string_view(trimmed).substr(equals + 1));
-    if (key == "gtk-sound-theme-name" && !value.empty()) values.ThemeName = value;
-    if (key == "gtk-enable-event-sounds") {
-      if (value == "true" || value == "1") values.EventSounds = true;
-      if (value == "false" || value == "0") values.EventSounds = false;
-    }
-  }
+  const QString theme = ini.value(QStringLiteral("Settings/gtk-sound-theme-name")).toString();
+  if (!theme.isEmpty()) values.ThemeName = theme.toStdString();
+  // GTK's key files spell booleans as true/false or 1/0.
+  const QString enabled = ini.value(QStringLiteral("Settings/gtk-enable-event-sounds")).toString();
+  if (enabled == QLatin1String("true") || enabled == QLatin1String("1")) values.EventSounds = true;
+  if (enabled == QLatin1String("false") || enabled == QLatin1String("0"))
+    values.EventSounds = false;
   return values;
 }
 
@@ -188,42 +165,13 @@ std::vector<std::string> GtkSettingsFiles() {
   return files;
 }
 
-std::optional<std::string> ReadSettingsFile(const std::string& path, size_t maxBytes) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  struct File {
-    int Fd;
-    ~File() {
-      if (Fd >= 0) close(Fd);
-    }
-  } const file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  const int fd = file.Fd;
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (info.st_size < 0 || static_cast<size_t>(info.st_size) > maxBytes) return std::nullopt;
-  // One byte more than allowed tells a file that grew since fstat.
-  std::string text(maxBytes + 1, '\0');
-  size_t filled = 0;
-  while (filled < text.size()) {
-    const ssize_t got = read(fd, text.data() + filled, text.size() - filled);
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    filled += static_cast<size_t>(got);
-  }
-  if (filled > maxBytes) return std::nullopt;
-  text.resize(filled);
-  return text;
-}
-
 DesktopSoundSettings ReadDesktopSoundSettings(const std::string& x11Display) {
   // A running settings manager is what the desktop says now; the files are
   // what it said when it last wrote them, and are all there is on Wayland.
   SoundSettingValues found = x11Display.empty() ? SoundSettingValues{} : ReadXSettings(x11Display);
   for (const std::string& path : GtkSettingsFiles()) {
     if (found.ThemeName && found.EventSounds) break;
-    const auto text = ReadSettingsFile(path);
-    if (!text) continue;
-    SoundSettingValues file = ParseGtkSettingsIni(*text);
+    SoundSettingValues file = ReadGtkSettingsIni(path);
     if (!found.ThemeName) found.ThemeName = std::move(file.ThemeName);
     if (!found.EventSounds) found.EventSounds = file.EventSounds;
   }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace talvex {
@@ -27,21 +25,12 @@ struct SoundSettingValues {
 // on the owner of _XSETTINGS_Sn); nullopt means the data is malformed.
 std::optional<SoundSettingValues> ParseXSettings(std::span<const uint8_t> data);
 
-// The values from the text of a GTK settings.ini.
-SoundSettingValues ParseGtkSettingsIni(std::string_view text);
+// The values from one of GTK's settings.ini files; a missing file gives none.
+SoundSettingValues ReadGtkSettingsIni(const std::string& path);
 
 // GTK's settings files in the order GTK reads them: the user's, then each
 // configuration folder's, then the system-wide one.
 std::vector<std::string> GtkSettingsFiles();
-
-// GTK's settings files are a few hundred bytes; anything larger is not one.
-constexpr size_t MaxSettingsFileBytes = size_t{64} * 1024;
-
-// The text of a settings file, read without blocking and only from a regular
-// file of at most maxBytes; nullopt for anything else (missing, a FIFO, a
-// device, too large).
-std::optional<std::string> ReadSettingsFile(const std::string& path,
-                                            size_t maxBytes = MaxSettingsFileBytes);
 
 // The settings from the desktop's XSETTINGS manager on x11Display, where one
 // is given and runs one, and from GTK's files for what it leaves open. A few

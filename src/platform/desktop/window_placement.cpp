@@ -1,13 +1,15 @@
-#include "platform/desktop/frame_extents.h"
+#include "platform/desktop/window_placement.h"
 
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +18,60 @@
 namespace talvex {
 
 namespace {
+
+// Long enough for a window manager to work out a frame, short enough not to
+// hold up the start where one takes the request but never answers.
+constexpr std::chrono::milliseconds FramePatience(200);
+
+xcb_connection_t* QtX11Connection() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+bool OnXWayland(xcb_connection_t* connection) {
+  static constexpr char Name[] = "XWAYLAND";
+  const auto reply = OwnedReply(xcb_query_extension_reply(
+      connection, xcb_query_extension(connection, sizeof(Name) - 1, static_cast<const char*>(Name)),
+      nullptr));
+  return reply && reply->present != 0;
+}
+
+// Whether a window manager runs on the screen of this root window: ICCCM
+// has every manager own the selection WM_S<screen number>.
+bool ManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
+  int screen = 0;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(connection)); it.rem != 0;
+       xcb_screen_next(&it), ++screen) {
+    if (it.data->root == root) break;
+  }
+  const std::string name = "WM_S" + std::to_string(screen);
+  const auto atom = OwnedReply(xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+      nullptr));
+  if (!atom) return false;
+  const auto owner = OwnedReply(xcb_get_selection_owner_reply(
+      connection, xcb_get_selection_owner(connection, atom->atom), nullptr));
+  return owner && owner->owner != XCB_NONE;
+}
+
+// Moves the window where no manager runs, leaving its size hints without a
+// position. Some managers (mutter 48) take a window's own position for a
+// placement even without the position hint, so the window is moved only
+// where none runs.
+void MoveWithoutPositionHint(const QWindow& window, QPoint position) {
+  xcb_connection_t* connection = QtX11Connection();
+  const auto xwindow = static_cast<xcb_window_t>(window.winId());
+  const auto geometry = OwnedReply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
+  if (!geometry || ManagerRuns(connection, geometry->root)) return;
+  // Qt's own position request would also set the position hint; a plain
+  // configure moves the window and leaves the hints alone.
+  const std::array<uint32_t, 2> values{static_cast<uint32_t>(position.x()),
+                                       static_cast<uint32_t>(position.y())};
+  xcb_configure_window(connection, xwindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                       values.data());
+  xcb_flush(connection);
+}
 
 enum AtomName : uint8_t { SupportingWmCheck, Supported, RequestFrameExtents, FrameExtents, Count };
 
@@ -66,14 +122,38 @@ bool ManagerOffersRequest(xcb_connection_t* connection, xcb_window_t root,
 
 }  // namespace
 
+void PlaceCentred(QWidget& window) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  xcb_connection_t* connection = QtX11Connection();
+  if (screen == nullptr || connection == nullptr) return;  // the compositor places it
+  window.winId();  // the window manager is asked about the native window
+
+  const std::optional<QMargins> frame =
+      FrameExtentsBeforeMapping(*window.windowHandle(), FramePatience);
+  if (frame && !(frame->isNull() && OnXWayland(connection))) {
+    const QPoint origin = CentredOrigin(screen->geometry(), window.size().grownBy(*frame));
+    // The position given is the client area's: once its native window exists,
+    // Qt asks the window manager for static gravity.
+    window.move(origin.x() + frame->left(), origin.y() + frame->top());
+    return;
+  }
+  // A position given to Qt would reach the manager as the client area's
+  // (static gravity), which puts an unknown frame above the centre.
+  MoveWithoutPositionHint(*window.windowHandle(), CentredOrigin(screen->geometry(), window.size()));
+}
+
+QPoint CentredOrigin(const QRect& screen, const QSize& outer) {
+  return {screen.x() + std::max(0, (screen.width() - outer.width()) / 2),
+          screen.y() + std::max(0, (screen.height() - outer.height()) / 2)};
+}
+
 std::optional<QMargins> FrameExtentsBeforeMapping(const QWindow& window,
                                                   std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return std::nullopt;
   // The toolkit's own connection: no second connection to set up, and the
   // toolkit's requests for the window are already on it.
-  xcb_connection_t* connection = x11->connection();
+  xcb_connection_t* connection = QtX11Connection();
+  if (connection == nullptr) return std::nullopt;
   const auto xwindow = static_cast<xcb_window_t>(window.winId());
   // The window's root (from its geometry) comes back with the atoms.
   const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, xwindow);
@@ -94,7 +174,8 @@ std::optional<QMargins> FrameExtentsBeforeMapping(const QWindow& window,
 
   // The toolkit reads this connection's events on a thread of its own, so the
   // answer is polled for rather than awaited as an event. A window manager
-  // answers within a few milliseconds.
+  // answers within a few milliseconds; some answer zero for a frame they only
+  // build at mapping.
   std::vector<uint32_t> frame;
   for (;;) {
     frame = Cardinals(connection, xwindow, atoms[FrameExtents], XCB_ATOM_CARDINAL);

@@ -1,4 +1,4 @@
-#include "main/centred_origin.h"
+#include "platform/desktop/window_placement.h"
 
 #include <gtest/gtest.h>
 
