@@ -1,6 +1,7 @@
 #include "main/key_mapping.h"
 
 #include <QList>
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -76,10 +77,11 @@ QString TypedText(int qtKey, Qt::KeyboardModifiers modifiers, const QString& tex
 }
 
 std::vector<char> CharactersOf(const QString& text) {
-  std::vector<char> characters;
-  for (const char32_t codePoint : text.toUcs4()) {
-    characters.push_back(static_cast<char>(Windows1252Byte(codePoint)));
-  }
+  const QList<uint> codePoints = text.toUcs4();
+  std::vector<char> characters(static_cast<size_t>(codePoints.size()));
+  std::ranges::transform(codePoints, characters.begin(), [](uint codePoint) {
+    return static_cast<char>(Windows1252Byte(codePoint));
+  });
   return characters;
 }
 

@@ -5,8 +5,9 @@
 # Runs debian/tests (autopkgtest) against the package that package.build has
 # just made, with autopkgtest's null runner: on this machine itself, which
 # installs the package and the tests' dependencies. So it runs only as root on
-# a disposable machine (CI=true), and removes the package again afterwards;
-# elsewhere it is skipped (exit 77).
+# a disposable machine (CI=true); elsewhere it is skipped (exit 77). This is
+# the package's one real install: afterwards the package is removed, and none
+# of its files may be left behind.
 #   autopkgtest_test.sh DEB_DIR
 set -euo pipefail
 deb_dir=$1
@@ -33,4 +34,11 @@ if ((status != 0)); then
   echo "FAIL: autopkgtest exit $status"
   exit 1
 fi
-echo "PASS: autopkgtest (null runner) on $(basename "$deb")"
+
+# The null runner leaves the package installed.
+installed=$(dpkg -L talvex) || { echo "FAIL: the package is not installed after autopkgtest"; exit 1; }
+remove_package
+while read -r path; do
+  if [[ -f "$path" ]]; then echo "FAIL: left behind after removal: $path"; exit 1; fi
+done <<<"$installed"
+echo "PASS: autopkgtest (null runner) on $(basename "$deb"); removed without a trace"

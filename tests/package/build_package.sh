@@ -15,7 +15,8 @@ rm -rf "$out"
 mkdir -p "$out"
 copy_source_tree "$source_dir" "$out/src"
 # dpkg-buildpackage writes its results beside the tree, that is into $out.
-if ! (cd "$out/src" && dpkg-buildpackage -us -uc -b -J"$(nproc)") >"$out/build.log" 2>&1; then
+# At a low priority: the timed tests that run beside it come first.
+if ! (cd "$out/src" && nice -n 10 dpkg-buildpackage -us -uc -b -J"$(nproc)") >"$out/build.log" 2>&1; then
   tail -40 "$out/build.log"
   echo "FAIL: dpkg-buildpackage in $out/src"
   exit 1

@@ -5,9 +5,8 @@
 # Checks the Debian package that package.build made with dpkg-buildpackage:
 # its metadata, its exact contents, the installed desktop entry, metainfo and
 # manual page, and that nothing points back into a build tree. The build
-# tree's own install rules must work under any prefix too. As root on a
-# disposable machine (CI=true) it also installs the package for real, starts
-# the installed program in Xvfb, checks its title and removes the package.
+# tree's own install rules must work under any prefix too. The real install
+# is autopkgtest's (autopkgtest_test.sh).
 #   package_test.sh DEB_DIR BUILD_DIR APP_ID VERSION MAKER
 set -euo pipefail
 
@@ -94,30 +93,3 @@ for tree in "$(cd "$build_dir" && pwd)" "$(cd "$deb_dir" && pwd)/src"; do
 done
 echo "package contents and metadata: ok (installed size $(field Installed-Size) KiB)"
 
-if [[ "${CI:-}" != true ]]; then
-  echo "not a disposable machine: skipping the real install"
-  exit 0
-fi
-# In CI the real install must run: a CI without root is a broken CI.
-[[ "$(id -u)" -eq 0 ]] || fail "CI=true but not root: the real install cannot run"
-apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-remove_package() { "${apt[@]}" remove --purge -y -qq talvex >/dev/null 2>&1; }
-# A run cut short earlier may have left the package behind.
-if dpkg-query -W talvex >/dev/null 2>&1; then remove_package; fi
-installed_here=yes
-on_exit '[[ $installed_here == yes ]] && remove_package'
-"${apt[@]}" install -y -qq "$deb" >"$work/apt.log" 2>&1 \
-  || { cat "$work/apt.log"; fail "apt-get install failed"; }
-installed=$(dpkg -L talvex)
-
-start_xvfb
-start_program 5 /usr/games/talvex
-[[ "$(window_title)" == "Talvex (Dual-2-Back)" ]] || fail "title: $(window_title)"
-kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
-
-remove_package
-installed_here=no
-while read -r path; do
-  [[ -f "$path" ]] && fail "left behind: $path"
-done <<<"$installed"
-echo "installed, started with title \"Talvex (Dual-2-Back)\", removed: ok"
