@@ -164,3 +164,42 @@ wait_for_result() {
   done
   fail "no result screen within 60s"
 }
+
+# render_stimuli TABLE: writes TABLE, one line "SIGNATURE COL ROW DIGIT" for
+# each of the 90 stimuli, the signature being that of the play board as
+# $TALVEX_RENDER_BOARD draws it while the stimulus stands.
+render_stimuli() {
+  local table=$1 board name
+  mkdir -p "$work/boards"
+  "$TALVEX_RENDER_BOARD" stimuli "$work/boards" || fail "cannot render the stimuli's boards"
+  : >"$table"
+  for board in "$work"/boards/*.png; do
+    name=$(basename "$board" .png)
+    echo "$(pixels_signature "$board") ${name//-/ }" >>"$table"
+  done
+  [[ $(wc -l <"$table") == 90 ]] || fail "$(wc -l <"$table") stimuli's boards rendered, not 90"
+}
+
+# stimulus_of IMAGE TABLE: prints "COL ROW DIGIT" of the stimulus whose board
+# IMAGE shows to the pixel, or fails to print anything.
+stimulus_of() {
+  local signature
+  signature=$(pixels_signature "$1")
+  awk -v s="$signature" '$1 == s {print $2, $3, $4; found = 1; exit} END {exit !found}' "$2"
+}
+
+# wait_for_stimulus TABLE FILE: waits up to 10 s for the window to show one
+# of TABLE's stimuli, saves that screenshot as FILE and prints the stimulus.
+wait_for_stimulus() {
+  local table=$1 out=$2
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    screenshot "$work/now.png"
+    if stimulus_of "$work/now.png" "$table"; then
+      cp "$work/now.png" "$out"
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "in 10 s the window showed none of the stimuli's boards"
+}

@@ -38,8 +38,14 @@ for dependency in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa
   grep -q "$dependency" <<<"$(field Depends)" || fail "Depends lacks $dependency"
 done
 grep -q libcanberra-pulse <<<"$(field Recommends)" || fail "Recommends lacks libcanberra-pulse"
-grep -q 'Arbeitsgedächtnis' <<<"$(field Description)" || fail "no German description"
+# An English description, which Debian's translators translate; it says
+# that the game itself speaks German.
 grep -q 'working memory' <<<"$(field Description)" || fail "no English description"
+if grep -q '[äöüÄÖÜß]' <<<"$(field Description)"; then fail "German in the description"; fi
+grep -q 'texts are in German' <<<"$(field Description)" || fail "the description does not say the texts are German"
+# The program embeds the Tahoma face of the fonts-wine it was built with.
+built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' fonts-wine)
+[[ "$(field Built-Using)" == "$built_using" ]] || fail "Built-Using: '$(field Built-Using)', not '$built_using'"
 
 expected_files="./usr/games/talvex
 ./usr/share/applications/$app_id.desktop
@@ -60,6 +66,12 @@ desktop-file-validate "$desktop"
 exec_line=$(grep '^Exec=' "$desktop")
 [[ "$exec_line" == "Exec=/usr/games/talvex" ]] || fail "desktop entry: $exec_line"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null
+# The package's desktop entry and metainfo are those the metadata tests
+# checked in the build tree, but for the program's path.
+diff <(grep -v '^Exec=' "$desktop") <(grep -v '^Exec=' "$build_dir/$app_id.desktop") \
+  || fail "the package's desktop entry differs from the build tree's"
+cmp "$root/usr/share/metainfo/$app_id.metainfo.xml" "$build_dir/$app_id.metainfo.xml" \
+  || fail "the package's metainfo differs from the build tree's"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' \
   "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo names another licence"
 grep -q 'License: GPL-3.0-or-later' "$root/usr/share/doc/talvex/copyright" || fail "copyright: no GPL"
@@ -84,6 +96,8 @@ done
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/talvex.6.gz" 2>&1 >"$work/man.txt")
 [[ -z "$man_warnings" ]] || fail "man warns: $man_warnings"
 grep -q "Talvex $version" "$work/man.txt" || fail "manual page lacks the version $version"
+grep -q "texts are German" <<<"$(tr -s ' \n' '  ' <"$work/man.txt")" \
+  || fail "the manual page does not say that the window's texts are German"
 
 binary=$root/usr/games/talvex
 file "$binary" | grep -q stripped || fail "binary not stripped"
