@@ -61,6 +61,30 @@ TEST_F(EventSoundTest, AStuckSoundServerGetsTheFallbackBellAtOnceForLaterKeys) {
       << "closing waited for the stuck sound thread";
 }
 
+// A sound that fails long after its key, when the server that held it goes,
+// rings no late bell; the sound thread is free again, and the next key after
+// the retry time tries the sound anew.
+TEST_F(EventSoundTest, ASoundThatFailsLongAfterItsKeyRingsNoLateBell) {
+  auto server = std::make_unique<ListeningSocket>(socketPath_);
+  ASSERT_TRUE(server->Listening());
+  std::atomic<int> bells = 0;
+  EventSound::Options options;
+  options.RetryAfter = 500ms;
+  EventSound sound(options, [&] { ++bells; });
+  sound.Play();
+  std::this_thread::sleep_for(EventSound::FeedbackWithin + 150ms);
+  server.reset();  // the connection it held is dropped: the sound fails now
+  std::this_thread::sleep_for(options.RetryAfter + 300ms);
+  EXPECT_EQ(bells, 0) << "the failure rang a bell long after its key";
+
+  sound.Play();
+  EXPECT_EQ(bells, 0) << "the sound thread is still stuck";
+  const auto retried = Clock::now();
+  while (bells == 0 && Clock::now() - retried < 3s) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(bells, 1) << "the retried sound found no server and rang the bell";
+  EXPECT_LT(Clock::now() - retried, EventSound::FeedbackWithin) << "the bell came late";
+}
+
 // Without a server to reach, the first sound's bell rings as soon as that is
 // known, well within a key's feedback time, and later keys ring it in the
 // call until the retry.

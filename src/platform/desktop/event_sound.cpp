@@ -41,8 +41,10 @@ struct EventSound::Shared {
   bool stopping = false;
   bool workerDone = false;
   bool requested = false;
+  Clock::time_point requestedAt;               // of the request waiting for the worker
   std::optional<Clock::time_point> busySince;  // the worker is inside libcanberra
   uint32_t soundId = 0;                        // the sound under way, 0 for none
+  Clock::time_point soundRequested;            // by the key it is for
   Clock::time_point playingUntil;              // after which it is taken as over
   Clock::time_point unavailableUntil;
   bool reopen = false;  // a failure: the context is made anew
@@ -57,7 +59,7 @@ struct EventSound::Shared {
   int StartSound(uint32_t id);
   void CloseContext();
   void RingFallbackBell();
-  void Failed();
+  void Failed(Clock::time_point keyPressed);
   static void Finished(ca_context* context, uint32_t id, int error, void* self);
 };
 
@@ -103,6 +105,7 @@ void EventSound::Play() {
         shared.requested || shared.busySince || (shared.soundId != 0 && now < shared.playingUntil);
     if (underWay) return;
     shared.requested = true;
+    shared.requestedAt = now;
   }
   shared.wake.notify_one();
 }
@@ -120,6 +123,7 @@ void EventSound::Shared::Work() {
     // Marked before the call: the sound may end, and report it, before the
     // call returns.
     soundId = id;
+    soundRequested = requestedAt;
     busySince = Clock::now();
     playingUntil = *busySince + SoundLimit;
     lock.unlock();
@@ -133,7 +137,7 @@ void EventSound::Shared::Work() {
     if (stopping) break;
     if (error != CA_SUCCESS) {
       if (soundId == id) soundId = 0;
-      Failed();
+      Failed(soundRequested);
     }
   }
   lock.unlock();
@@ -190,11 +194,13 @@ void EventSound::Shared::RingFallbackBell() {
   if (!stopping && fallbackBell) fallbackBell();
 }
 
-// Under the lock.
-void EventSound::Shared::Failed() {
-  unavailableUntil = Clock::now() + options.RetryAfter;
+// Under the lock. The bell stands in for the failed sound only while its
+// key's feedback is still due: one long after the key would only puzzle.
+void EventSound::Shared::Failed(Clock::time_point keyPressed) {
+  const auto now = Clock::now();
+  unavailableUntil = now + options.RetryAfter;
   reopen = true;
-  RingFallbackBell();
+  if (now - keyPressed < FeedbackWithin) RingFallbackBell();
 }
 
 void EventSound::Shared::Finished(ca_context* /*context*/, uint32_t id, int error, void* self) {
@@ -206,7 +212,7 @@ void EventSound::Shared::Finished(ca_context* /*context*/, uint32_t id, int erro
   // The report of a sound already taken as over speaks for no key now.
   if (shared->soundId != id) return;
   shared->soundId = 0;
-  if (failed) shared->Failed();
+  if (failed) shared->Failed(shared->soundRequested);
 }
 
 }  // namespace talvex
