@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The real program under a real window manager: in Xvfb (mutter, xfwm4,
 # openbox, kwin_x11), or on XWayland inside a Wayland compositor (KWin's
-# Plasma session, mutter's GNOME session). Under each: the outer frame
-# centred within 1 px and never moved once mapped, no maximise (nor minimise
-# where the manager honours the window's hints), a size the user cannot
-# change, a fullscreen request that leaves the whole board in view, the
-# title following the arrow keys, a game started by a click, and a close
-# between games ending the program with status 0. CTest passes the programs
-# in TALVEX, TALVEX_RENDER_BOARD, TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE
-# and TALVEX_REQUEST_FULLSCREEN.
+# Plasma session, mutter's GNOME session). Under each, only what depends on
+# the manager: the outer frame centred within 1 px and never moved once
+# mapped, no maximise (nor minimise where the manager honours the window's
+# hints), a size the user cannot change, a fullscreen request that leaves the
+# whole board in view, the title following the arrow keys, a click that
+# draws the grid, and a close ending the program with status 0. Whole games
+# are the end-to-end tests' job. CTest passes the programs in TALVEX,
+# TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE and TALVEX_REQUEST_FULLSCREEN.
 #   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland
 set -euo pipefail
 wm=$1
@@ -191,7 +191,8 @@ fi
 sleep 0.5
 screenshot "$work/play.png"
 is_black "$(pixel "$work/play.png" 150 10)" || fail "no grid after the click"
-wait_for_result >/dev/null
+# A close during a game takes effect when the game is over: at n = 1 and
+# with no answer given, a few seconds on.
 "$TALVEX_SEND_CLOSE" "$window"
-wait_for_exit 5
+wait_for_exit 30
 echo "PASS ($test_case)"
