@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include "board/board.h"
@@ -125,6 +126,78 @@ TEST_F(WindowTest, TheSecondPressOfADoubleClickIsNoClick) {
     QApplication::sendEvent(&form.gameimg(), &event);
   }
   EXPECT_EQ(clicks, 1);
+}
+
+// A window manager may give the window another size whatever its size
+// hints say: a tiling one fits it to its tile. The platform then reports a
+// geometry the window never asked for, as the offscreen platform does here
+// for one set on the native window.
+class ForcedSizeTest : public WindowTest {
+ protected:
+  ForcedSizeTest() {
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+
+  void Force(const QSize& size) {
+    form.windowHandle()->setGeometry(QRect(form.windowHandle()->position(), size));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form.size(), size) << "the platform reported the forced size";
+  }
+
+  // What the window shows: its own colour, and the board's bitmap unscaled
+  // with its top-left corner at boardAt.
+  QImage Expected(const QPoint& boardAt) const {
+    QImage expected(form.size(), QImage::Format_RGB32);
+    expected.fill(form.palette().color(QPalette::Window));
+    QPainter painter(&expected);
+    painter.drawImage(boardAt, form.Board().Image());
+    return expected;
+  }
+  QImage Shown() { return form.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  void ClickAt(const QPoint& at) { QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at); }
+};
+
+struct SizeCase {
+  const char* Name;
+  QSize Size;
+  QPoint BoardAt;
+  friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class ForcedSizeCaseTest : public ForcedSizeTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ForcedSizeCaseTest, TheBoardStaysWholeAndUnscaledInTheMiddle) {
+  const SizeCase& c = GetParam();
+  Force(c.Size);
+  EXPECT_EQ(form.gameimg().geometry(), QRect(c.BoardAt, QSize(452, 472)));
+  EXPECT_EQ(Shown(), Expected(c.BoardAt));
+  Force(QSize(452, 472));
+  EXPECT_EQ(form.gameimg().geometry(), QRect(0, 0, 452, 472)) << "back in its own size";
+  EXPECT_EQ(Shown(), Expected(QPoint(0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ForcedSizes, ForcedSizeCaseTest,
+    ::testing::Values(SizeCase{"Tile", QSize(1276, 1002), QPoint(412, 265)},
+                      SizeCase{"OddSurplusIsTruncated", QSize(455, 1001), QPoint(1, 264)},
+                      SizeCase{"SmallerThanTheBoard", QSize(400, 300), QPoint(-26, -86)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ForcedSizeTest, OnlyAClickOnTheCentredBoardStartsAGame) {
+  Force(QSize(1276, 1002));
+  const QImage startScreen = form.Board().Image();
+  // Where the board was in its own size, and the window's far corner.
+  for (const QPoint at : {QPoint(100, 100), QPoint(1270, 1000)}) {
+    ClickAt(at);
+    EXPECT_EQ(sys.Now(), 0u) << "no game from a click at " << at.x() << ", " << at.y();
+    EXPECT_EQ(form.Board().Image(), startScreen);
+  }
+  ClickAt(QPoint(412 + 226, 265 + 236));
+  EXPECT_GT(sys.Now(), 0u) << "a game ran";
+  EXPECT_FALSE(form.State().Playing);
+  EXPECT_NE(form.Board().Image(), startScreen) << "the result screen";
 }
 
 TEST(BackshiftKeysTest, UpStopsWhereBackshiftPlusOneWouldOverflow) {

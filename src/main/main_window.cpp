@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyle>
 
 #include "board/board.h"
 #include "board/geometry.h"
@@ -23,7 +24,6 @@ TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
   setObjectName(QStringLiteral("Form1"));
   setFixedSize(BoardWidth, BoardHeight);
   setFocusPolicy(Qt::StrongFocus);
-  gameimg_->move(0, 0);
   gameimg_->SetClickHandler([this] { gameimgClick(); });
   board_.SetChangedHandler([this](const QRect& area) { gameimg_->update(area); });
 }
@@ -78,6 +78,12 @@ void TForm1::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && (windowState() & Sized) != 0) {
     setWindowState(windowState() & ~Sized);
   }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  gameimg_->setGeometry(
+      QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, gameimg_->size(), rect()));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

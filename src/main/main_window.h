@@ -42,6 +42,10 @@ class TForm1 final : public QWidget, public InputHandlers {
   // maximised anyway (KWin honours a fullscreen request whatever the size
   // hints say) is asked at once to undo it, as the state protocol allows.
   void changeEvent(QEvent* event) override;
+  // A manager may give the window another size all the same (a tiling one
+  // fits it to its tile): the board keeps its own size in the middle, and
+  // the window's colour fills the rest.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   GameState state_;

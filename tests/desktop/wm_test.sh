@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The real program under a real window manager: in Xvfb (mutter, xfwm4,
-# openbox, kwin_x11), or on XWayland inside a Wayland compositor (KWin's
-# Plasma session, mutter's GNOME session). Under each: the outer frame
-# centred within 1 px and never moved once mapped, no maximise (nor minimise
-# where the manager honours the window's hints), a size the user cannot
-# change, a fullscreen request that leaves the whole board in view, the
-# title following the arrow keys, a game started by a click, and a close
-# between games ending the program with status 0. CTest passes the programs
-# in TALVEX, TALVEX_RENDER_BOARD, TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE
-# and TALVEX_REQUEST_FULLSCREEN.
-#   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland
+# openbox, kwin_x11, i3), or on XWayland inside a Wayland compositor (KWin's
+# Plasma session, mutter's GNOME session). Under each, only what depends on
+# the manager: the outer frame centred within 1 px and never moved once
+# mapped, no maximise (nor minimise where the manager honours the window's
+# hints), a size the user cannot change, a fullscreen request that leaves the
+# whole board in view, the title following the arrow keys, a click that
+# draws the grid, and a close as a close button sends it (under i3, i3's
+# own kill) ending the program with status 0. Under i3 the window floats,
+# and tiled it shows the board whole in its middle. Whole games are the
+# end-to-end tests' job. CTest passes the programs in TALVEX,
+# TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE and TALVEX_REQUEST_FULLSCREEN.
+#   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland|i3
 set -euo pipefail
 wm=$1
 # shellcheck source=../../scripts/lib/x_session.sh
@@ -53,6 +55,9 @@ start_compositor() {
   return 0
 }
 
+# i3msg ARGS...: i3-msg on the socket of the test's own i3.
+i3msg() { i3-msg -s "$work/i3.sock" "$@"; }
+
 wm_pid=''
 on_exit '[[ -n "$wm_pid" ]] && { pkill -P "$wm_pid" 2>/dev/null; kill "$wm_pid" 2>/dev/null; }'
 case "$wm" in
@@ -60,6 +65,12 @@ case "$wm" in
   xfwm4) start_xvfb; dbus-run-session -- xfwm4 --replace --compositor=off >"$work/wm.log" 2>&1 & ;;
   openbox) start_xvfb; openbox --replace >"$work/wm.log" 2>&1 & ;;
   kwin_x11) start_xvfb; dbus-run-session -- kwin_x11 --replace >"$work/wm.log" 2>&1 & ;;
+  i3)
+    # A configuration of the test's own: no bar, no key bindings, and the IPC
+    # socket in $work. A font of its own keeps i3 from starting its nagbar.
+    printf '%s\n' '# i3 config file (v4)' 'font pango:monospace 8' "ipc-socket $work/i3.sock" \
+      >"$work/i3.config"
+    start_xvfb; i3 -c "$work/i3.config" >"$work/wm.log" 2>&1 & ;;
   kwin_wayland)
     # A copy: Debian's binary carries a file capability that a container may
     # not grant ("Operation not permitted"). Its platform plugin wants the
@@ -92,6 +103,11 @@ done
 estimate='none'
 case "$wm" in
   kwin_*) sleep 1 ;;  # KWin offers no frame requests
+  i3)
+    # i3 offers none either; it answers on its socket once its event loop runs.
+    for _ in $(seq 100); do i3msg -t get_version >/dev/null 2>&1 && break; sleep 0.05; done
+    i3msg -t get_version >/dev/null || fail "i3 does not answer on its socket"
+    ;;
   *)
     estimate=''
     for _ in $(seq 100); do
@@ -112,17 +128,36 @@ expect_title "Talvex (Dual-2-Back)"
 # outer_frame: the outer frame's position and size, "x y width height".
 outer_frame() {
   local left right top bottom info x y
+  if [[ "$wm" == i3 ]]; then
+    # i3 sets no _NET_FRAME_EXTENTS: its frame is the window it puts ours in.
+    local parent
+    parent=$(xwininfo -id "$window" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    xwininfo -id "$parent" \
+      | sed -n 's/.*Absolute upper-left [XY]: *//p; s/.*Width: *//p; s/.*Height: *//p' | paste -sd' '
+    return
+  fi
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   info=$(xwininfo -id "$window")
   x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
   echo "$((x - left)) $((y - top)) $((WINDOW_WIDTH + left + right)) $((WINDOW_HEIGHT + top + bottom))"
 }
-for _ in $(seq 40); do
-  xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= ' && break
-  sleep 0.05
-done
+if [[ "$wm" != i3 ]]; then
+  for _ in $(seq 40); do
+    xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= ' && break
+    sleep 0.05
+  done
+fi
 read -r outer_x outer_y outer_width outer_height < <(outer_frame)
+if [[ "$wm" == i3 ]]; then
+  # It floats because its size is fixed; a tiled window would fill the screen.
+  i3msg "[id=$window floating] focus" >/dev/null || fail "i3 tiles the window"
+  read -r client_x client_y < <(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left [XY]: *//p' \
+    | paste -sd' ')
+  left=$((client_x - outer_x)) top=$((client_y - outer_y))
+  right=$((outer_width - WINDOW_WIDTH - left)) bottom=$((outer_height - WINDOW_HEIGHT - top))
+  echo "i3 floats the window; its frame (l, r, t, b): $left, $right, $top, $bottom"
+fi
 want_x=$(((SCREEN_WIDTH - outer_width) / 2)) want_y=$(((SCREEN_HEIGHT - outer_height) / 2))
 if [[ "$estimate" == "0 0 0 0" && "$wm" != *_wayland ]]; then
   # mutter 48 on X11 announces an empty frame and puts a first window it
@@ -148,7 +183,13 @@ esac
 
 # window_size: the client area as the server has it.
 window_size() { xwininfo -id "$window" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | paste -sd x; }
-xdotool windowsize "$window" 600 600
+if [[ "$wm" == i3 ]]; then
+  # i3 grants any client's configure request for a floating window; the
+  # player resizes through i3's own command, which keeps the size hints.
+  i3msg "[id=$window] resize set 600 600" >/dev/null
+else
+  xdotool windowsize "$window" 600 600
+fi
 sleep 0.5
 [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $(window_size)"
 
@@ -167,6 +208,52 @@ screenshot "$work/after.png"
 # Never moved since it was mapped.
 read -r now_x now_y _ < <(outer_frame)
 [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] || fail "moved from $outer_x,$outer_y to $now_x,$now_y"
+
+# unlike_before FILE X Y: takes a screenshot into FILE until its board-sized
+# area at X, Y shows what the board showed before, two seconds at most, and
+# prints in how many pixels it differs.
+unlike_before() {
+  local count=''
+  for _ in $(seq 20); do
+    screenshot "$1"
+    convert "$1" -crop "${WINDOW_WIDTH}x${WINDOW_HEIGHT}+$2+$3" +repage "$work/board.png"
+    count=$(differing "$work/before.png" "$work/board.png")
+    [[ "$count" == 0 ]] && break
+    sleep 0.1
+  done
+  echo "$count"
+}
+if [[ "$wm" == i3 ]]; then
+  # Tiled, the window fills its tile whatever its size hints say; the board
+  # stays as it was, unscaled in the middle, with the window's colour around.
+  i3msg "[id=$window] floating disable" >/dev/null
+  for _ in $(seq 40); do
+    [[ "$(window_size)" != "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] && break
+    sleep 0.05
+  done
+  tile=$(window_size)
+  board_x=$(((${tile%x*} - WINDOW_WIDTH) / 2)) board_y=$(((${tile#*x} - WINDOW_HEIGHT) / 2))
+  shown=$(unlike_before "$work/tiled.png" "$board_x" "$board_y")
+  around=$(pixel "$work/tiled.png" 0 0)
+  echo "tiled: $tile, the board at $board_x, $board_y, $shown pixels unlike before, $around around"
+  [[ "$shown" == 0 ]] || fail "tiled, the board at $board_x, $board_y differs in $shown pixels"
+  # Painted over in the colour of the corner, the board's place leaves one colour.
+  board_right=$((board_x + WINDOW_WIDTH - 1)) board_bottom=$((board_y + WINDOW_HEIGHT - 1))
+  colours=$(convert "$work/tiled.png" -fill "$around" \
+    -draw "rectangle $board_x,$board_y $board_right,$board_bottom" -format %k info:)
+  [[ "$colours" == 1 ]] || fail "around the tiled board: $colours colours"
+  if is_white "$around" || is_black "$around"; then fail "around the tiled board: $around"; fi
+  # Floating again, it is back in its own size and place.
+  i3msg "[id=$window] floating enable" >/dev/null
+  for _ in $(seq 40); do
+    [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] && break
+    sleep 0.05
+  done
+  read -r now_x now_y _ < <(outer_frame)
+  [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] || fail "floating again at $now_x,$now_y"
+  shown=$(unlike_before "$work/floating.png" 0 0)
+  [[ "$shown" == 0 ]] || fail "floating again, the board differs in $shown pixels"
+fi
 
 # A manager may hand the focus to a new window a little later; the keys go
 # to the window that has it.
@@ -191,7 +278,12 @@ fi
 sleep 0.5
 screenshot "$work/play.png"
 is_black "$(pixel "$work/play.png" 150 10)" || fail "no grid after the click"
-wait_for_result >/dev/null
-"$TALVEX_SEND_CLOSE" "$window"
-wait_for_exit 5
+# A close during a game takes effect when the game is over: at n = 1 and
+# with no answer given, a few seconds on.
+if [[ "$wm" == i3 ]]; then
+  i3msg "[id=$window] kill" >/dev/null
+else
+  "$TALVEX_SEND_CLOSE" "$window"
+fi
+wait_for_exit 30
 echo "PASS ($test_case)"
