@@ -255,13 +255,16 @@ if [[ "$wm" == i3 ]]; then
   [[ "$shown" == 0 ]] || fail "floating again, the board differs in $shown pixels"
 fi
 
-# A manager may hand the focus to a new window a little later; the keys go
-# to the window that has it.
-for _ in $(seq 40); do
+# A manager may hand the focus to a new window a little later, and on a busy
+# machine later still after the fullscreen request; the keys go to the
+# window that has it.
+for _ in $(seq 100); do
   [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]] && break
   sleep 0.05
 done
-[[ "$(xdotool getwindowfocus)" == "$window" ]] || fail "$wm gave the window no focus"
+focused=$(xdotool getwindowfocus 2>/dev/null || true)
+[[ "$focused" == "$window" ]] \
+  || fail "$wm gave the window no focus within 5 s (it is on ${focused:-none}: $(xprop -id "${focused:-root}" WM_NAME 2>/dev/null))"
 keys Up; expect_title "Talvex (Dual-3-Back)"
 keys Down Down; expect_title "Talvex (Dual-1-Back)"
 
