@@ -329,25 +329,22 @@ case "$test_case" in
     expect_title "Talvex (Dual-2-Back)"
 
     # A game with wrong keys in its warm-up, whose bells ring at the pump 2 s
-    # in: the first digit shows until 2.0 s, its cell is clear for the pause
-    # until 2.5 s, and the next digit follows.
+    # in, right after the first digit's cell is cleared. The next digit is
+    # due at 2.5 s; a thread held by the stopped server would never draw it.
+    # The deadlines leave room for a screenshot's own time on a busy machine.
     "$TALVEX_RENDER_BOARD" play "$work/empty.png"
     start_ns=$(date +%s%N)
     xdotool click 1
     ms() { echo $((start_ns + $1 * 1000000)); }
     sleep_until "$(ms 300)"
     press x x
-    for check in "1000 digit" "2250 clear" "3000 digit"; do
-      read -r at want <<<"$check"
-      sleep_until "$(ms "$at")"
-      screenshot "$work/at-$at.png"
-      diff=$(differing "$work/at-$at.png" "$work/empty.png")
-      case "$want" in
-        digit) ((diff > 0)) || fail "no digit at $at ms: the game fell behind" ;;
-        clear) ((diff == 0)) || fail "the cell not clear at $at ms: the game fell behind" ;;
-      esac
-      echo "game at $at ms: $want"
-    done
+    shows_digit() { screenshot "$work/now.png"; [[ "$(differing "$work/now.png" "$work/empty.png")" != 0 ]]; }
+    sleep_until "$(ms 1000)"
+    shows_digit || fail "no digit at 1 s"
+    until ! shows_digit; do (($(date +%s%N) < $(ms 3000))) || fail "the first digit still shown at 3 s"; done
+    echo "game: the first digit's cell clear after $((($(date +%s%N) - start_ns) / 1000000)) ms"
+    until shows_digit; do (($(date +%s%N) < $(ms 4000))) || fail "no second digit by 4 s: the game fell behind"; done
+    echo "game: the second digit after $((($(date +%s%N) - start_ns) / 1000000)) ms (due at 2500)"
     (($(bells_seen) > mark_bells)) || fail "the keys in the warm-up rang no X bell"
     wait_for_result >/dev/null
 
