@@ -62,8 +62,9 @@ TEST_F(EventSoundTest, AStuckSoundServerGetsTheFallbackBellAtOnceForLaterKeys) {
 }
 
 // A sound that fails long after its key, when the server that held it goes,
-// rings no late bell; the sound thread is free again, and the next key after
-// the retry time tries the sound anew.
+// rings no late bell; the sound thread is free again, and a key after the
+// retry time tries the sound anew. Bells that a Play() rings in the call are
+// told apart from those of the sound thread.
 TEST_F(EventSoundTest, ASoundThatFailsLongAfterItsKeyRingsNoLateBell) {
   auto server = std::make_unique<ListeningSocket>(socketPath_);
   ASSERT_TRUE(server->Listening());
@@ -71,17 +72,32 @@ TEST_F(EventSoundTest, ASoundThatFailsLongAfterItsKeyRingsNoLateBell) {
   EventSound::Options options;
   options.RetryAfter = 500ms;
   EventSound sound(options, [&] { ++bells; });
-  sound.Play();
+  int ringInCall = 0;
+  const auto play = [&] {
+    const int before = bells;
+    sound.Play();
+    const bool rang = bells != before;
+    ringInCall += rang ? 1 : 0;
+    return !rang;  // true: the request went to the sound thread
+  };
+  ASSERT_TRUE(play());
   std::this_thread::sleep_for(EventSound::FeedbackWithin + 150ms);
   server.reset();  // the connection it held is dropped: the sound fails now
-  std::this_thread::sleep_for(options.RetryAfter + 300ms);
-  EXPECT_EQ(bells, 0) << "the failure rang a bell long after its key";
 
-  sound.Play();
-  EXPECT_EQ(bells, 0) << "the sound thread is still stuck";
+  // Stuck, then inside the retry time, every key rings in the call; once the
+  // retry time is up after the failure, a key goes to the thread again.
+  const auto failedBy = Clock::now();
+  bool accepted = false;
+  while (!accepted && Clock::now() - failedBy < 5s) {
+    std::this_thread::sleep_for(100ms);
+    accepted = play();
+  }
+  ASSERT_TRUE(accepted) << "the sound thread stayed stuck after its server went";
+  EXPECT_EQ(bells, ringInCall) << "the failure rang a bell long after its key";
+
   const auto retried = Clock::now();
-  while (bells == 0 && Clock::now() - retried < 3s) std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(bells, 1) << "the retried sound found no server and rang the bell";
+  while (bells == ringInCall && Clock::now() - retried < 3s) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(bells, ringInCall + 1) << "the retried sound found no server and rang the bell";
   EXPECT_LT(Clock::now() - retried, EventSound::FeedbackWithin) << "the bell came late";
 }
 
