@@ -172,17 +172,17 @@ no_new_bell() {
   (($(bells_seen) == mark_bells)) || fail "$1: the X bell rang"
 }
 
-# expect_sound LABEL: sound above the floor within 300 ms of the last press,
-# and no X bell on top of it.
+# expect_sound LABEL [SECONDS]: sound above the floor within SECONDS (0.3,
+# a key's feedback time) of the last press, and no X bell on top of it.
 expect_sound() {
-  local rms
-  rms=$(window_rms "$mark_pos" 0.3)
+  local rms within=${2:-0.3}
+  rms=$(window_rms "$mark_pos" "$within")
   louder "$rms" "$threshold" || {
-    (($(bells_seen) > mark_bells)) && fail "$1: no sound within 300 ms (RMS $rms), the X bell rang"
-    fail "$1: no sound within 300 ms (RMS $rms)"
+    (($(bells_seen) > mark_bells)) && fail "$1: no sound within ${within}s (RMS $rms), the X bell rang"
+    fail "$1: no sound within ${within}s (RMS $rms)"
   }
   no_new_bell "$1"
-  echo "$1: sound within 300 ms, from $(onset_ms) ms on, RMS $rms"
+  echo "$1: sound within ${within}s, from $(onset_ms) ms on, RMS $rms"
 }
 
 # expect_silence LABEL SECONDS: neither sound nor X bell for that long after
@@ -312,8 +312,10 @@ case "$test_case" in
     expect_title "Talvex (Dual-3-Back)"
     ;;
   stopped_server)
+    # Only to show that the server plays: idle_beeps holds the first sound
+    # to the feedback time, which a machine busy with other builds may miss.
     press x
-    expect_sound "x with the server running"
+    expect_sound "x with the server running" 1
     sleep 0.5
     kill -STOP "$pulse_pid"
     on_exit 'kill -CONT "$pulse_pid" 2>/dev/null || true'
