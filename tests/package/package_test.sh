@@ -21,8 +21,15 @@ for path in games/talvex share/applications/$app_id.desktop share/man/man6/talve
   [[ -f "$work/prefix/$path" ]] || fail "cmake --install lacks $path"
 done
 
-# The version names the release the package was built on: ~deb12, ~deb13.
+# The version names the release the package was built on: ~deb12, ~deb13,
+# and ~deb14 on Debian 14, whose os-release has no VERSION_ID while it is in
+# testing, only its codename.
 release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+if [[ -z "$release" ]]; then
+  case "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" in
+    forky) release=14 ;;
+  esac
+fi
 package_version=$version${release:+~deb$release}
 deb=$deb_dir/talvex_${package_version}_$(dpkg --print-architecture).deb
 [[ -f "$deb" ]] || fail "no $(basename "$deb") in $deb_dir: $(cd "$deb_dir" && echo *.deb)"
