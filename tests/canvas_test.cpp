@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/canvas.h"
 #include "support/pixels.h"
 
@@ -43,6 +45,46 @@ INSTANTIATE_TEST_SUITE_P(BoardSizes, TextHeightTest,
                          ::testing::Values(MetricsCase{72, 96, 116}, MetricsCase{20, 27, 33},
                                            MetricsCase{16, 21, 25}, MetricsCase{12, 16, 19},
                                            MetricsCase{10, 13, 16}));
+
+struct ScaledText {
+  int Points;
+  qreal Ratio;
+  friend void PrintTo(const ScaledText& c, std::ostream* os) {
+    *os << c.Points << "pt at " << c.Ratio;
+  }
+};
+
+class ScaledTextTest : public ::testing::TestWithParam<ScaledText> {};
+
+// Every size the board uses is drawn at every screen scale, also where a
+// glyph is taller than the 64 device pixels up to which Qt caches glyphs
+// (the digits at 96 device pixels and more, the prompt at 2.5): the ink
+// fills the text's box as the face's digits do, and stays inside it.
+TEST_P(ScaledTextTest, InksItsBox) {
+  const auto [points, ratio] = GetParam();
+  Canvas canvas(200, 140, ratio);
+  canvas.SetFontSize(points);
+  canvas.TextOut(4, 2, "48");
+  const QRect box = canvas.DeviceRect(QRect(4, 2, canvas.TextWidth("48"), canvas.TextHeight("48")));
+  const QRect ink = InkBounds(canvas.Image(), canvas.Image().rect());
+  ASSERT_FALSE(ink.isEmpty()) << "nothing drawn";
+  EXPECT_TRUE(box.contains(ink));
+  // Tahoma's digits stand about 0.73 em tall and fill most of their advances.
+  const qreal em = canvas.FontEmPixels() * ratio;
+  EXPECT_GE(ink.height(), 0.65 * em);
+  EXPECT_GE(ink.width(), 0.7 * box.width());
+}
+
+std::vector<ScaledText> BoardSizesAtScreenScales() {
+  std::vector<ScaledText> cases;
+  for (const int points : {10, 12, 16, 20, 72}) {
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0, 2.5}) cases.push_back({points, ratio});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardSizes, ScaledTextTest,
+                         ::testing::ValuesIn(BoardSizesAtScreenScales()));
 
 TEST(CanvasTest, TextWidthIsTheSumOfTheCharactersAdvances) {
   Canvas canvas = SmallCanvas();

@@ -2,6 +2,7 @@
 
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +13,12 @@ namespace {
 QColor ToQColor(TColor color) {
   return QColor::fromRgb(static_cast<QRgb>(color) | 0xFF000000u);
 }
+
+// Qt's raster engine fills glyphs taller than this many device pixels from
+// their outlines instead of its glyph cache. Qt 6.11's engine draws nothing
+// for them from a glyph run, so the canvas fills the same outlines itself,
+// which gives the pixels that earlier versions draw.
+constexpr qreal LargestCachedGlyphPixels = 64;
 
 int Rounded(qreal value) {
   return static_cast<int>(std::lround(value));
@@ -43,6 +50,32 @@ std::vector<int> DeviceEdges(int size, qreal ratio, std::vector<int> hairlines) 
     }
   }
   return edges;
+}
+
+// Draws the laid-out glyphs with the painter's pen colour, their baseline at
+// ascent; returns the area their outlines cover.
+QRectF DrawGlyphs(QPainter& painter, const QRawFont& font, const FontFace::Layout& layout,
+                  int ascent, qreal devicePixels) {
+  if (devicePixels > LargestCachedGlyphPixels) {
+    QPainterPath outlines;
+    outlines.setFillRule(Qt::WindingFill);
+    for (qsizetype i = 0; i < layout.Glyphs.size(); ++i) {
+      outlines.addPath(font.pathForGlyph(layout.Glyphs[i])
+                           .translated(layout.Offsets[static_cast<size_t>(i)], ascent));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(outlines, painter.pen().color());
+    return outlines.boundingRect();
+  }
+  QList<QPointF> positions;
+  positions.reserve(layout.Glyphs.size());
+  for (const int offset : layout.Offsets) positions.append(QPointF(offset, 0));
+  QGlyphRun run;
+  run.setRawFont(font);
+  run.setGlyphIndexes(layout.Glyphs);
+  run.setPositions(positions);
+  painter.drawGlyphRun(QPointF(0, ascent), run);
+  return run.boundingRect().translated(0, ascent);
 }
 
 }  // namespace
@@ -126,22 +159,14 @@ void Canvas::TextOut(int x, int y, const QString& text) {
   const QRect box(x, y, layout.Width, ascent + face.Descent(em));
   FillWith(box, brushColor_);
 
-  QList<QPointF> positions;
-  positions.reserve(static_cast<qsizetype>(layout.Offsets.size()));
-  for (int offset : layout.Offsets) positions.append(QPointF(offset, 0));
-  QGlyphRun run;
-  run.setRawFont(face.AtSize(em));
-  run.setGlyphIndexes(layout.Glyphs);
-  run.setPositions(positions);
-
-  // The text's origin sits on a device pixel, as its box's corner does.
   QPainter painter(&image_);
+  // The text's origin sits on a device pixel, as its box's corner does.
   painter.translate(DeviceX(x), DeviceY(y));
   painter.scale(ratio_, ratio_);
   painter.setPen(ToQColor(fontColor_));
-  painter.drawGlyphRun(QPointF(0, ascent), run);
+  const QRectF inked = DrawGlyphs(painter, face.AtSize(em), layout, ascent, em * ratio_);
   // Ink may overhang the text's box by a pixel or two.
-  const QRect ink = run.boundingRect().translated(x, y + ascent).toAlignedRect();
+  const QRect ink = inked.translated(x, y).toAlignedRect();
   Changed(box.united(ink));
 }
 
