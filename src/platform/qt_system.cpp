@@ -21,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 // milliseconds on top of that latency, so the pump needs the wider margin.
 constexpr auto PumpWakesEarly = std::chrono::milliseconds(2);
 constexpr auto SleepWakesEarly = std::chrono::milliseconds(1);
+constexpr auto SendDrawingBound = std::chrono::milliseconds(2);
 
 EventSound::Options SoundOptions() {
   EventSound::Options options;
@@ -51,6 +52,11 @@ QtSystem::QtSystem(EventSound::FallbackBell fallbackBell)
 QtSystem::~QtSystem() = default;
 
 void QtSystem::PumpEvents(uint32_t maxWaitMs) {
+  HandleEvents(maxWaitMs);
+  SendDrawing();
+}
+
+void QtSystem::HandleEvents(uint32_t maxWaitMs) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (maxWaitMs == 0 || dispatcher == nullptr) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -73,6 +79,20 @@ void QtSystem::PumpEvents(uint32_t maxWaitMs) {
   while (Clock::now() < deadline) {
     if (dispatcher->processEvents(QEventLoop::AllEvents)) return;
   }
+}
+
+void QtSystem::SendDrawing() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) return;
+  // The repaints just handled may wait in the connection to the display
+  // server: Qt's Wayland platform writes its requests out only as the event
+  // loop wakes or is about to block, and the game sleeps next. A wake-up
+  // posted first lets the loop pass that point without blocking.
+  // The timer only bounds the call, should anything else take the wake-up.
+  dispatcher->wakeUp();
+  wakeUp_.start(SendDrawingBound);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  wakeUp_.stop();
 }
 
 void QtSystem::Sleep(uint32_t ms) {

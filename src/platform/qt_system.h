@@ -28,6 +28,10 @@ class QtSystem final : public System {
   void PumpEvents(uint32_t maxWaitMs) override;
 
  private:
+  void HandleEvents(uint32_t maxWaitMs);
+  // Hands what the handled events drew to the display server.
+  void SendDrawing();
+
   // Wakes a waiting pump shortly before its time is up; the pump polls the
   // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;

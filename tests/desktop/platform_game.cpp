@@ -1,16 +1,20 @@
 // Plays one game in the real window, with the real System, on the platform
 // that Qt chooses for the session, and then closes the window as its close
 // button would: for sessions that take no input from outside, such as a
-// headless Wayland compositor.
-//   platform_game EXPECTED_PLATFORM
+// headless Wayland compositor. Prints when each warm-up digit was drawn and
+// cleared, in milliseconds of the monotonic clock, for a test to compare with
+// what the display server shows.
+//   platform_game EXPECTED_PLATFORM [BACKSHIFT]   (BACKSHIFT 1 by default)
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "board/board.h"
 #include "board/geometry.h"
 #include "game/backshift_keys.h"
+#include "game/game_run.h"
 #include "main/main_window.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
@@ -27,13 +31,49 @@ int ShownResult(const talvex::Canvas& board) {
   return -1;
 }
 
+// Milliseconds of the monotonic clock, which libwayland's protocol log uses.
+double MonotonicMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The real System, noting when the game sleeps: a warm-up digit is drawn and
+// pumped just before the sleep of its display time, and its cell cleared and
+// pumped just before the pause.
+class SleepLog final : public talvex::System {
+ public:
+  void Sleep(uint32_t ms) override {
+    if (ms == talvex::WarmUpDisplayMs) {
+      ++digits_;
+      std::printf("warm-up digit %d drawn at %.1f\n", digits_, MonotonicMs());
+    } else if (ms == talvex::PauseMs && digits_ > cleared_) {
+      ++cleared_;
+      std::printf("warm-up digit %d cleared at %.1f\n", cleared_, MonotonicMs());
+    }
+    std::fflush(stdout);
+    real_.Sleep(ms);
+  }
+  uint64_t GetMicroseconds() override { return real_.GetMicroseconds(); }
+  void MessageBeep() override { real_.MessageBeep(); }
+
+ protected:
+  void PumpEvents(uint32_t maxWaitMs) override { real_.Pump(maxWaitMs); }
+
+ private:
+  talvex::QtSystem real_;
+  int digits_ = 0;
+  int cleared_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s EXPECTED_PLATFORM\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s EXPECTED_PLATFORM [BACKSHIFT]\n", argv[0]);
     return 2;
   }
+  const int backshift = argc == 3 ? std::stoi(argv[2]) : 1;
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   const std::string platform = QGuiApplication::platformName().toStdString();
@@ -42,14 +82,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "running on %s, not on %s\n", platform.c_str(), argv[1]);
     return 1;
   }
-  talvex::QtSystem sys;
+  SleepLog sys;
   talvex::SeededRng rng;
   talvex::TForm1 form(sys, rng);
   form.show();
   form.FormCreate();
-  form.FormKeyDown(talvex::VK_DOWN);  // Backshift 1: a short warm-up
+  // Backshift starts at 2.
+  for (int n = 2; n > backshift; --n) form.FormKeyDown(talvex::VK_DOWN);
+  for (int n = 2; n < backshift; ++n) form.FormKeyDown(talvex::VK_UP);
   int passed = -1;
   QTimer::singleShot(200, &form, [&] {
+    std::printf("game starts at %.1f\n", MonotonicMs());
     form.gameimgClick();  // returns when the game is over
     passed = ShownResult(form.Board());
     form.close();
