@@ -2,7 +2,7 @@
 // that Qt chooses for the session, and then closes the window as its close
 // button would: for sessions that take no input from outside, such as a
 // headless Wayland compositor. Prints when each warm-up digit was drawn and
-// cleared, in milliseconds of the monotonic clock, for a test to compare with
+// cleared, in milliseconds of the system clock, for a test to compare with
 // what the display server shows.
 //   platform_game EXPECTED_PLATFORM [BACKSHIFT]   (BACKSHIFT 1 by default)
 #include <QApplication>
@@ -31,10 +31,10 @@ int ShownResult(const talvex::Canvas& board) {
   return -1;
 }
 
-// Milliseconds of the monotonic clock, which libwayland's protocol log uses.
-double MonotonicMs() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
+// Milliseconds of the system clock, which `date +%s%3N` reads too.
+long long SystemClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -46,10 +46,10 @@ class SleepLog final : public talvex::System {
   void Sleep(uint32_t ms) override {
     if (ms == talvex::WarmUpDisplayMs) {
       ++digits_;
-      std::printf("warm-up digit %d drawn at %.1f\n", digits_, MonotonicMs());
+      std::printf("warm-up digit %d drawn at %lld\n", digits_, SystemClockMs());
     } else if (ms == talvex::PauseMs && digits_ > cleared_) {
       ++cleared_;
-      std::printf("warm-up digit %d cleared at %.1f\n", cleared_, MonotonicMs());
+      std::printf("warm-up digit %d cleared at %lld\n", cleared_, SystemClockMs());
     }
     std::fflush(stdout);
     real_.Sleep(ms);
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   for (int n = 2; n < backshift; ++n) form.FormKeyDown(talvex::VK_UP);
   int passed = -1;
   QTimer::singleShot(200, &form, [&] {
-    std::printf("game starts at %.1f\n", MonotonicMs());
+    std::printf("game starts at %lld\n", SystemClockMs());
     form.gameimgClick();  // returns when the game is over
     passed = ShownResult(form.Board());
     form.close();

@@ -1,20 +1,87 @@
 #!/usr/bin/env bash
 # The program in a Wayland session: weston's headless backend on a private
 # runtime folder and socket, with XWayland or without it. Which platform Qt
-# runs on is read from Qt's own plugin log. CTest passes the programs in
-# TALVEX, TALVEX_SEND_CLOSE and TALVEX_PLATFORM_GAME.
-#   wayland_test.sh xwayland|native
+# runs on is read from Qt's own plugin log. On sway without XWayland
+# ("warm_up"), games at Backshift 2 and 3 show every warm-up digit on the
+# screen, as screenshots taken two frames (33 ms) after each digit is
+# drawn and after it is cleared show. CTest passes the programs in TALVEX,
+# TALVEX_SEND_CLOSE and TALVEX_PLATFORM_GAME.
+#   wayland_test.sh xwayland|native|warm_up
 set -euo pipefail
 test_case=$1
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
-on_fail 'tail -5 "$work/weston.log" "$work/talvex.log" 2>/dev/null'
+on_fail 'tail -5 "$work/weston.log" "$work/sway.log" "$work/talvex.log" 2>/dev/null'
+
+# now_ms: the system clock in milliseconds, as the game prints it.
+now_ms() { date +%s%3N; }
+
+# dark_pixels IMAGE: the number of pixels of black ink (the grid, the texts
+# and the digits), which neither the compositor's background nor its window
+# decoration has.
+dark_pixels() {
+  convert "$1" -colorspace gray -threshold 8% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+# warm_up_on_screen N: plays a game at Backshift N on the compositor, takes a
+# screenshot two frames after each warm-up digit is drawn and after it is
+# cleared, and checks that each digit's screenshot, taken before the digit
+# was cleared, shows a digit's worth of ink more than the one after it.
+warm_up_on_screen() {
+  local n=$1 log="$work/game-$1.log" steps=0 line at what digit start end
+  "$TALVEX_PLATFORM_GAME" wayland "$n" >"$log" 2>&1 &
+  local game_pid=$!
+  on_exit "kill $game_pid 2>/dev/null"
+  local deadline=$((SECONDS + 30))
+  while ((steps < 2 * n)); do
+    line=$(grep -E '^warm-up digit' "$log" 2>/dev/null | sed -n "$((steps + 1))p") || true
+    if [[ -z "$line" ]]; then
+      kill -0 "$game_pid" 2>/dev/null || fail "the game at $n ended early: $(cat "$log")"
+      ((SECONDS < deadline)) || fail "the game at $n drew no warm-up digit $((steps / 2 + 1))"
+      sleep 0.01
+      continue
+    fi
+    [[ "$line" =~ ^warm-up\ digit\ ([0-9]+)\ (drawn|cleared)\ at\ ([0-9]+)$ ]] \
+      || fail "cannot read \"$line\""
+    digit=${BASH_REMATCH[1]} what=${BASH_REMATCH[2]} at=${BASH_REMATCH[3]}
+    # Waits for the moment two frames of a 60 Hz output after the step, however
+    # late the log was read.
+    start=$(now_ms)
+    ((start < at + 33)) && sleep "0.0$(printf '%02d' $((at + 33 - start)))"
+    start=$(now_ms)
+    grim "$work/$n-$digit-$what.png" || fail "grim took no screenshot"
+    end=$(now_ms)
+    echo "$n-$digit-$what $at $start $end" >>"$work/shots"
+    steps=$((steps + 1))
+  done
+  wait "$game_pid" || fail "the game at $n failed: $(cat "$log")"
+  cat "$log"
+  local drawn cleared shown
+  for ((digit = 1; digit <= n; digit++)); do
+    read -r _ at start end < <(grep "^$n-$digit-drawn " "$work/shots")
+    cleared=$(sed -n "s/^warm-up digit $digit cleared at //p" "$log")
+    ((end < cleared)) || fail "the screenshot of digit $digit at $n ended at +$((end - at)) ms, after the digit was cleared at +$((cleared - at)) ms"
+    drawn=$(dark_pixels "$work/$n-$digit-drawn.png")
+    shown=$((drawn - $(dark_pixels "$work/$n-$digit-cleared.png")))
+    echo "Backshift $n, warm-up digit $digit: on screen in the shot from +$((start - at)) to +$((end - at)) ms ($shown pixels of ink more than once cleared)"
+    # The thinnest digit, a 1, has about 870 pixels of black ink.
+    ((shown >= 400)) || fail "warm-up digit $digit at Backshift $n is not on screen $((start - at)) ms after it was drawn"
+  done
+}
 
 socket=talvex-test
 weston_options=()
 [[ "$test_case" == xwayland ]] && weston_options+=(--xwayland)
 export XDG_RUNTIME_DIR="$work" XDG_SESSION_TYPE=wayland
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+if [[ "$test_case" == warm_up ]]; then
+  # shellcheck source=../../scripts/lib/sway_session.sh
+  source "$(dirname "$0")/../../scripts/lib/sway_session.sh"
+  start_sway native
+  for n in 2 3; do warm_up_on_screen "$n"; done
+  echo "PASS ($test_case)"
+  exit 0
+fi
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 "${weston_options[@]}" \
   >"$work/weston.log" 2>&1 &
 weston_pid=$!
