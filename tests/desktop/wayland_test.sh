@@ -16,11 +16,11 @@ on_fail 'tail -5 "$work/weston.log" "$work/sway.log" "$work/talvex.log" 2>/dev/n
 # now_ms: the system clock in milliseconds, as the game prints it.
 now_ms() { date +%s%3N; }
 
-# dark_pixels IMAGE: the number of pixels of black ink (the grid, the texts
-# and the digits), which neither the compositor's background nor its window
-# decoration has.
+# dark_pixels IMAGE: the number of pixels darker than 8 % grey: the grid,
+# the texts and the digits, and where the compositor paints black, its
+# background.
 dark_pixels() {
-  convert "$1" -colorspace gray -threshold 8% -negate -format '%[fx:round(mean*w*h)]' info:
+  convert "$1" -colorspace gray -threshold 8% -depth 8 gray:- | tr -d '\377' | wc -c
 }
 
 # warm_up_on_screen N: plays a game at Backshift N on the compositor, takes a
