@@ -24,7 +24,7 @@ done
 # The version names the release the package was built on: ~deb12, ~deb13,
 # and ~deb14 on Debian 14, whose os-release has no VERSION_ID while it is in
 # testing, only its codename.
-release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+release=$(. /etc/os-release && version_id=${VERSION_ID:-} && echo "${version_id%%.*}")
 if [[ -z "$release" ]]; then
   case "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" in
     forky) release=14 ;;
