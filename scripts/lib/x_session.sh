@@ -131,8 +131,15 @@ keys() { local key; for key in "$@"; do xdotool key --delay 20 "$key"; done; }
 # screenshot FILE: the window's client area as an image.
 screenshot() { import -window "$window" "$1"; }
 
-# differing A B: the number of pixels in which two images differ.
-differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# differing A B: the number of pixels in which two images differ, or what
+# compare says instead. ImageMagick 7 (Debian 14) appends the count's share
+# of the image in brackets: "0 (0)".
+differing() {
+  local said
+  said=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [[ "$said" =~ ^([0-9.e+]+)\ \(.*\)$ ]] && said=${BASH_REMATCH[1]}
+  echo "$said"
+}
 
 # pixel IMAGE X Y: the colour of one pixel, as ImageMagick names it.
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The real program under a real window manager: in Xvfb (mutter, xfwm4,
 # openbox, kwin_x11, i3), or on XWayland inside a Wayland compositor (KWin's
-# Plasma session, mutter's GNOME session). Under each, only what depends on
-# the manager: the outer frame centred within 1 px and never moved once
-# mapped, no maximise (nor minimise where the manager honours the window's
-# hints), a size the user cannot change, a fullscreen request that leaves the
-# whole board in view, the title following the arrow keys, a click that
-# draws the grid, and a close as a close button sends it (under i3, i3's
-# own kill) ending the program with status 0. Under i3 the window floats,
-# and tiled it shows the board whole in its middle. Whole games are the
-# end-to-end tests' job. CTest passes the programs in TALVEX,
-# TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE and TALVEX_REQUEST_FULLSCREEN.
-#   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland|i3
+# Plasma session, mutter's GNOME session, sway). Under each, only what
+# depends on the manager: the outer frame centred within 1 px and never moved
+# once mapped, no maximise (nor minimise where the manager honours the
+# window's hints), a size the user cannot change (sway grants every resize),
+# a fullscreen request that leaves the whole board in view, the title
+# following the arrow keys, a click that draws the grid, and a close as a
+# close button sends it (under i3 and sway, their own kill) ending the
+# program with status 0. Under i3 and sway the window floats, and tiled it
+# shows the board whole in its middle; sway announces no frame, and there
+# the client area is centred. Whole games are the end-to-end tests' job.
+# Where mutter has no X11 session (mutter 50), its case is skipped (status
+# 77). CTest passes the programs in TALVEX, TALVEX_SEND_CLOSE,
+# TALVEX_FRAME_ESTIMATE and TALVEX_REQUEST_FULLSCREEN.
+#   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland|i3|sway
 set -euo pipefail
 wm=$1
 # shellcheck source=../../scripts/lib/x_session.sh
@@ -57,11 +60,37 @@ start_compositor() {
 
 # i3msg ARGS...: i3-msg on the socket of the test's own i3.
 i3msg() { i3-msg -s "$work/i3.sock" "$@"; }
+# wm_command COMMAND: a command of i3's or sway's own, as a key binding runs it.
+wm_command() {
+  if [[ "$wm" == sway ]]; then swaymsg -s "$sway_socket" "$1"; else i3msg "$1"; fi
+}
+
+# sway_node: the window as sway's tree has it, one line of JSON;
+# nothing before sway manages it.
+sway_node() {
+  swaymsg -s "$sway_socket" -t get_tree \
+    | jq -c --argjson id "$window" 'first(.. | objects | select(.window? == $id))'
+}
 
 wm_pid=''
 on_exit '[[ -n "$wm_pid" ]] && { pkill -P "$wm_pid" 2>/dev/null; kill "$wm_pid" 2>/dev/null; }'
+# What the installed mutter offers: mutter 50 runs only as a Wayland
+# compositor, and has no session manager to leave.
+mutter_help=''
+if [[ "$wm" == mutter || "$wm" == gnome_wayland ]]; then
+  mutter_help=$(mutter --help 2>&1 || true)
+fi
+mutter_options=()
+[[ "$mutter_help" == *--sm-disable* ]] && mutter_options+=(--sm-disable)
 case "$wm" in
-  mutter) start_xvfb; dbus-run-session -- mutter --x11 --replace --sm-disable >"$work/wm.log" 2>&1 & ;;
+  mutter)
+    if [[ "$mutter_help" != *--x11* ]]; then
+      echo "SKIP ($test_case): $(mutter --version 2>&1 | head -1) has no X11 session (no --x11);" \
+        "gnome_wayland covers it"
+      exit 77
+    fi
+    start_xvfb
+    dbus-run-session -- mutter --x11 --replace "${mutter_options[@]}" >"$work/wm.log" 2>&1 & ;;
   xfwm4) start_xvfb; dbus-run-session -- xfwm4 --replace --compositor=off >"$work/wm.log" 2>&1 & ;;
   openbox) start_xvfb; openbox --replace >"$work/wm.log" 2>&1 & ;;
   kwin_x11) start_xvfb; dbus-run-session -- kwin_x11 --replace >"$work/wm.log" 2>&1 & ;;
@@ -77,11 +106,26 @@ case "$wm" in
     # program's own name.
     mkdir "$work/bin"
     cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
+    # KWin 6.7 asks the user before it takes the input that XWayland's XTEST
+    # clients make (xdotool's keys); the test's own settings let it in.
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf '%s\n' '[Xwayland]' 'XwaylandEisNoPrompt=true' >"$XDG_CONFIG_HOME/kwinrc"
     start_compositor "$work/bin/kwin_wayland" --virtual --xwayland --width "$SCREEN_WIDTH" \
       --height "$SCREEN_HEIGHT" --socket talvex-test ;;
   gnome_wayland)
     start_compositor mutter --wayland --headless --virtual-monitor "${SCREEN_WIDTH}x${SCREEN_HEIGHT}" \
-      --wayland-display talvex-test --sm-disable ;;
+      --wayland-display talvex-test "${mutter_options[@]}" ;;
+  sway)
+    # shellcheck source=../../scripts/lib/sway_session.sh
+    source "$(dirname "$0")/../../scripts/lib/sway_session.sh"
+    on_fail 'tail -5 "$work/sway.log"'
+    start_sway xwayland
+    wm_pid=$sway_pid
+    # XWayland 24 hands XTEST's input to the compositor's EI, and where there
+    # is none (sway offers none) it loses the first event while it falls back
+    # to its own: a Shift before there is any window takes that loss.
+    xdotool key shift
+    ;;
   *) fail "unknown window manager" ;;
 esac
 [[ -n "$wm_pid" ]] || wm_pid=$!
@@ -108,6 +152,7 @@ case "$wm" in
     for _ in $(seq 100); do i3msg -t get_version >/dev/null 2>&1 && break; sleep 0.05; done
     i3msg -t get_version >/dev/null || fail "i3 does not answer on its socket"
     ;;
+  sway) ;;  # its XWayland's window manager offers none, and sway has answered on its socket
   *)
     estimate=''
     for _ in $(seq 100); do
@@ -136,13 +181,53 @@ outer_frame() {
       | sed -n 's/.*Absolute upper-left [XY]: *//p; s/.*Width: *//p; s/.*Height: *//p' | paste -sd' '
     return
   fi
+  if [[ "$wm" == sway ]]; then
+    # sway sets no _NET_FRAME_EXTENTS either: its tree has the frame, the
+    # title bar (deco_rect) above the rest (rect).
+    sway_node | jq -r '"\(.rect.x) \(.rect.y - .deco_rect.height) \(.rect.width)" +
+      " \(.rect.height + .deco_rect.height)"'
+    return
+  fi
   read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
   info=$(xwininfo -id "$window")
   x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
   echo "$((x - left)) $((y - top)) $((WINDOW_WIDTH + left + right)) $((WINDOW_HEIGHT + top + bottom))"
 }
-if [[ "$wm" != i3 ]]; then
+# client_position: the client area's position as the X server has it, "x y".
+client_position() {
+  xwininfo -id "$window" | sed -n 's/.*Absolute upper-left [XY]: *//p' | paste -sd' '
+}
+if [[ "$wm" == sway ]]; then
+  # It floats because its size is fixed, in its own size; a tiled window
+  # would fill the screen. Once sway has placed it, its tree and the X
+  # server agree where the client area is.
+  node='' deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    node=$(sway_node)
+    [[ -n "$node" ]] && jq -e --argjson width "$WINDOW_WIDTH" --argjson height "$WINDOW_HEIGHT" \
+      --arg at "$(client_position)" '.type == "floating_con" and .window_rect.width == $width
+        and .window_rect.height == $height
+        and "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)" == $at' <<<"$node" \
+      >/dev/null && break
+    sleep 0.1
+  done
+  [[ -n "$node" ]] || fail "the window is not in sway's tree"
+  jq -e '.type == "floating_con"' <<<"$node" >/dev/null \
+    || fail "sway tiles the window: $(jq -c '{type, rect}' <<<"$node")"
+  jq -e --argjson width "$WINDOW_WIDTH" --argjson height "$WINDOW_HEIGHT" \
+    '.window_rect.width == $width and .window_rect.height == $height' <<<"$node" >/dev/null \
+    || fail "sway floats the window in another size: $(jq -c .window_rect <<<"$node")"
+  tree_at=$(jq -r '"\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"' <<<"$node")
+  [[ "$tree_at" == "$(client_position)" ]] \
+    || fail "sway's tree has the client area at $tree_at, the X server at $(client_position)"
+  read -r left right top bottom < <(jq -r '"\(.window_rect.x)" +
+    " \(.rect.width - .window_rect.x - .window_rect.width) \(.deco_rect.height + .window_rect.y)" +
+    " \(.rect.height - .window_rect.y - .window_rect.height)"' <<<"$node")
+  echo "sway floats the window; its frame (l, r, t, b): $left, $right, $top, $bottom;" \
+    "client area at $(client_position)"
+fi
+if [[ "$wm" != i3 && "$wm" != sway ]]; then
   for _ in $(seq 40); do
     xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= ' && break
     sleep 0.05
@@ -167,6 +252,13 @@ if [[ "$estimate" == "0 0 0 0" && "$wm" != *_wayland ]]; then
   want_y=$(((SCREEN_HEIGHT - WINDOW_HEIGHT) / 2 - top))
   echo "$wm announced an empty frame: the client area is centred"
 fi
+if [[ "$wm" == sway ]]; then
+  # sway announces no frame: it centres the client area, and the frame sits
+  # its title bar's height above the centre.
+  want_x=$(((SCREEN_WIDTH - WINDOW_WIDTH) / 2 - left))
+  want_y=$(((SCREEN_HEIGHT - WINDOW_HEIGHT) / 2 - top))
+  echo "sway announces no frame: the client area is centred"
+fi
 echo "outer frame ${outer_width} x ${outer_height} at $outer_x, $outer_y; centred: $want_x, $want_y"
 ((outer_x - want_x <= 1 && want_x - outer_x <= 1 && outer_y - want_y <= 1 && want_y - outer_y <= 1)) \
   || fail "outer frame at $outer_x,$outer_y, not within 1 px of $want_x,$want_y"
@@ -187,11 +279,15 @@ if [[ "$wm" == i3 ]]; then
   # i3 grants any client's configure request for a floating window; the
   # player resizes through i3's own command, which keeps the size hints.
   i3msg "[id=$window] resize set 600 600" >/dev/null
-else
+elif [[ "$wm" != sway ]]; then
   xdotool windowsize "$window" 600 600
 fi
-sleep 0.5
-[[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $(window_size)"
+# sway grants both, its own command and any client's request, whatever the
+# size hints: there the board in a size forced on it is the tiled case's.
+if [[ "$wm" != sway ]]; then
+  sleep 0.5
+  [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $(window_size)"
+fi
 
 # A fullscreen request, as a key binding of the manager's would send: the
 # player must go on seeing the whole board, where it was.
@@ -200,6 +296,11 @@ screenshot "$work/before.png"
 sleep 1
 state=$(xprop -id "$window" _NET_WM_STATE)
 echo "after a fullscreen request: $(window_size), ${state#*= }"
+# sway takes a floating window's size from what it draws, even a picture
+# drawn for the fullscreen state it has just left.
+if [[ "$wm" == sway ]]; then
+  echo "sway's tree after it: $(sway_node | jq -c '{type, fullscreen_mode, rect, window_rect}')"
+fi
 [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "fullscreen: $(window_size)"
 if grep -q FULLSCREEN <<<"$state"; then fail "still fullscreen: $state"; fi
 screenshot "$work/after.png"
@@ -223,11 +324,11 @@ unlike_before() {
   done
   echo "$count"
 }
-if [[ "$wm" == i3 ]]; then
+if [[ "$wm" == i3 || "$wm" == sway ]]; then
   # Tiled, the window fills its tile whatever its size hints say; the board
   # stays as it was, unscaled in the middle, with the window's colour around.
-  i3msg "[id=$window] floating disable" >/dev/null
-  for _ in $(seq 40); do
+  wm_command "[id=$window] floating disable" >/dev/null
+  for _ in $(seq 100); do
     [[ "$(window_size)" != "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] && break
     sleep 0.05
   done
@@ -244,11 +345,14 @@ if [[ "$wm" == i3 ]]; then
   [[ "$colours" == 1 ]] || fail "around the tiled board: $colours colours"
   if is_white "$around" || is_black "$around"; then fail "around the tiled board: $around"; fi
   # Floating again, it is back in its own size and place.
-  i3msg "[id=$window] floating enable" >/dev/null
-  for _ in $(seq 40); do
-    [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] && break
+  wm_command "[id=$window] floating enable" >/dev/null
+  for _ in $(seq 100); do
+    read -r now_x now_y _ < <(outer_frame)
+    [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] \
+      && [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] && break
     sleep 0.05
   done
+  [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "floating again: $(window_size)"
   read -r now_x now_y _ < <(outer_frame)
   [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] || fail "floating again at $now_x,$now_y"
   shown=$(unlike_before "$work/floating.png" 0 0)
@@ -279,7 +383,7 @@ keys Down Down; expect_title "Talvex (Dual-1-Back)"
 
 # XWayland does not let its pointer be moved from outside: there the click
 # is sent to the window; on Xvfb the pointer clicks in the middle of the board.
-if [[ "$wm" == *_wayland ]]; then
+if [[ "$wm" == *_wayland || "$wm" == sway ]]; then
   xdotool click --window "$window" 1
 else
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -292,8 +396,8 @@ screenshot "$work/play.png"
 is_black "$(pixel "$work/play.png" 150 10)" || fail "no grid after the click"
 # A close during a game takes effect when the game is over: at n = 1 and
 # with no answer given, a few seconds on.
-if [[ "$wm" == i3 ]]; then
-  i3msg "[id=$window] kill" >/dev/null
+if [[ "$wm" == i3 || "$wm" == sway ]]; then
+  wm_command "[id=$window] kill" >/dev/null
 else
   "$TALVEX_SEND_CLOSE" "$window"
 fi
