@@ -120,8 +120,8 @@ case "$test_case" in
       grep -q 'set_title("Talvex (Dual-2-Back)")' "$work/talvex.log" && break
       sleep 0.05
     done
-    [[ "$(loaded_platform "$work/talvex.log")" == wayland-generic ||
-       "$(loaded_platform "$work/talvex.log")" == wayland-egl ]] \
+    # Qt 6.11 has one Wayland plugin; earlier ones a generic and an EGL one.
+    [[ "$(loaded_platform "$work/talvex.log")" =~ ^wayland(-generic|-egl)?$ ]] \
       || fail "runs on $(loaded_platform "$work/talvex.log"), not natively on Wayland"
     # libwayland names objects interface@id, or interface#id from 1.22 on.
     grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Talvex (Dual-2-Back)")' "$work/talvex.log" \
