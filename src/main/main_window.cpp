@@ -10,6 +10,7 @@
 #include "game/backshift_keys.h"
 #include "main/key_mapping.h"
 #include "main/title.h"
+#include "platform/desktop/size_request.h"
 
 namespace talvex {
 
@@ -77,11 +78,19 @@ void TForm1::changeEvent(QEvent* event) {
   constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
   if (event->type() == QEvent::WindowStateChange && (windowState() & Sized) != 0) {
     setWindowState(windowState() & ~Sized);
+    sizeStateUndone_ = true;
   }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
+  if (sizeStateUndone_ && (windowState() & Sized) == 0) {
+    sizeStateUndone_ = false;
+    if (size() != minimumSize() && windowHandle() != nullptr) {
+      RequestClientSize(*windowHandle(), minimumSize());
+    }
+  }
   gameimg_->setGeometry(
       QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, gameimg_->size(), rect()));
 }

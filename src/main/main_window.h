@@ -44,7 +44,10 @@ class TForm1 final : public QWidget, public InputHandlers {
   void changeEvent(QEvent* event) override;
   // A manager may give the window another size all the same (a tiling one
   // fits it to its tile): the board keeps its own size in the middle, and
-  // the window's colour fills the rest.
+  // the window's colour fills the rest. Only right after such a state has
+  // been undone is the window's own size asked for once more: sway takes a
+  // floating window's size from its last picture, which may be one drawn for
+  // the state just left.
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -57,6 +60,9 @@ class TForm1 final : public QWidget, public InputHandlers {
   // A close asked for during a game waits until the game has returned.
   bool closeRequested_ = false;
   bool closed_ = false;
+  // A fullscreen or maximised state has been undone, and the size it gave
+  // may still stand.
+  bool sizeStateUndone_ = false;
 };
 
 }  // namespace talvex
