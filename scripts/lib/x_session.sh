@@ -149,8 +149,10 @@ expect_title() {
 # keys KEY...: types each key, as xdotool names it.
 keys() { local key; for key in "$@"; do xdotool key --delay 20 "$key"; done; }
 
-# screenshot FILE: the window's client area as an image.
-screenshot() { import -window "$window" "$1"; }
+# screenshot FILE: the window's client area as an image. -silent: import
+# otherwise rings the X bell as it starts and ends, which the sound tests
+# would take for the program's.
+screenshot() { import -silent -window "$window" "$1"; }
 
 # differing A B: the number of pixels in which two images differ.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
