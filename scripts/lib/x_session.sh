@@ -162,6 +162,12 @@ pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
 is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 
+# window_signature: pixels_signature of what the window shows now, taken
+# without a file in between.
+window_signature() {
+  import -silent -window "$window" -depth 8 rgb:- | sha256sum | cut -d' ' -f1
+}
+
 # shows_play_board: whether the window shows the play board, whatever digit
 # stands on it: the grid's four lines, and none of them in the footer. The
 # screenshot stays in $work/now.png.
@@ -228,8 +234,7 @@ wait_for_result() {
   fi
   local deadline=$((SECONDS + seconds))
   while ((SECONDS < deadline)); do
-    screenshot "$work/now.png"
-    signature=$(pixels_signature "$work/now.png")
+    signature=$(window_signature)
     if [[ -n "${result_with[$signature]:-}" ]]; then
       echo "${result_with[$signature]}"
       return 0

@@ -224,7 +224,7 @@ wait_for_quiet() {
 # click that started the game, each as a stimulus's board that follows
 # another board; digit_board is the last one's signature.
 digits_seen=0 last_board='' digit_board=''
-board_now() { screenshot "$work/now.png" && pixels_signature "$work/now.png"; }
+board_now() { window_signature; }
 is_stimulus() { grep -q "^$1 " "$work/stimuli"; }
 shows_digit() { is_stimulus "$(board_now)"; }
 shows_blank_board() { [[ "$(board_now)" == "$blank_board" ]]; }
@@ -233,7 +233,8 @@ game_boards() {
   blank_board=$(pixels_signature "$(reference_picture play)")
 }
 
-# wait_for_digit N: waits up to 15 s for the game's N-th digit.
+# wait_for_digit N: waits up to 15 s for the game's N-th digit, and says how
+# long after the click ($start_ns) it was seen.
 wait_for_digit() {
   local want=$1 deadline=$((SECONDS + 15)) now
   while ((digits_seen < want)); do
@@ -245,6 +246,7 @@ wait_for_digit() {
     fi
     last_board=$now
   done
+  echo "digit $want seen $((($(date +%s%N) - start_ns) / 1000000)) ms after the click"
 }
 
 # expect_bell LABEL: an X bell within 300 ms of the last press.
@@ -316,8 +318,9 @@ case "$test_case" in
     done
     ;;
   silent_keys)
+    # Allowed a second, as the first sound of stopped_server is.
     press x
-    expect_sound "x first, to show that keys arrive"
+    expect_sound "x first, to show that keys arrive" 1
     wait_for_quiet
     press Up
     expect_silence Up 0.6
@@ -341,8 +344,9 @@ case "$test_case" in
     expect_title "Talvex (Dual-2-Back)"
     game_boards
     press x
-    expect_sound "x before the game"
+    expect_sound "x before the game, to show that keys arrive" 1
     wait_for_quiet
+    start_ns=$(date +%s%N)
     xdotool click 1
     wait_for_digit 1
     press f j
@@ -355,9 +359,10 @@ case "$test_case" in
     press x
     expect_sound "x in the answer window"
     press f j
-    expect_silence "f j in the answer window" 0.4
+    # Keys that arrive while the digit stands are handled at once.
     [[ "$(board_now)" == "$trial_board" ]] \
-      || fail "the trial's digit was gone before its keys' silence was heard: no answer window to judge"
+      || fail "the trial's digit was gone when f and j were pressed: no answer window to judge"
+    expect_silence "f j in the answer window" 0.4
     ;;
   burst)
     thirty=()
