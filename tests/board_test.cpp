@@ -306,9 +306,7 @@ TEST(BoardTest, StartAndResultScreensShareThePromptAndFooterButNotTheTopLine) {
   EXPECT_GE(address.right(), GridSize - 4);
 }
 
-TEST(BoardTest, ResultLineNamesTheNumberWithOneWordingForAll) {
-  EXPECT_EQ(ResultLine(0), QString::fromUtf8("Das waren 0 Durchgänge!"));
-  EXPECT_EQ(ResultLine(1), QString::fromUtf8("Das waren 1 Durchgänge!"));
+TEST(BoardTest, TheResultScreenShowsItsNumber) {
   const QImage zero = Rendered([](Canvas& c) { DrawResultScreen(c, 0); });
   const QImage many = Rendered([](Canvas& c) { DrawResultScreen(c, 1234); });
   EXPECT_GT(InkBounds(many, QRect(0, 0, BoardWidth, 30)).width(),

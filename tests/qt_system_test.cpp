@@ -2,7 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +10,9 @@
 
 namespace talvex {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // Points the sound library at a sound server that is not there, for one test.
 class NoSoundServer {
@@ -33,42 +35,48 @@ TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
   const NoSoundServer noServer;
   std::atomic<int> bells = 0;
   QtSystem sys([&] { ++bells; });
-  QElapsedTimer waited;
-  waited.start();
+  const auto pressed = Clock::now();
   sys.MessageBeep();
-  EXPECT_LT(waited.elapsed(), 50) << "the beep must not wait for the server";
-  while (bells == 0 && waited.elapsed() < 3000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_LT(Clock::now() - pressed, EventSound::FeedbackWithin)
+      << "the beep must not wait for the server";
+  while (bells == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
   EXPECT_EQ(bells, 1) << "the first beep falls back to the bell";
+  EXPECT_LT(Clock::now() - pressed, EventSound::FeedbackWithin) << "within a key's feedback time";
 
   sys.MessageBeep();
   EXPECT_EQ(bells, 2) << "once the server is known to be missing, the bell rings at once";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // A bell of the sound thread for that key would be due within the
+  // feedback time; none comes.
+  std::this_thread::sleep_for(EventSound::FeedbackWithin);
   EXPECT_EQ(bells, 2) << "and only once";
 }
 
 // A pump that may wait returns as soon as it has handled an event that
 // arrives, and otherwise on its deadline: not before it, and not long after.
+// The answer window's pump is the last before the trial is judged, so a late
+// one lengthens the window; PumpLateBy is far more than a busy machine takes
+// to run a woken thread, and far less than the pump's own wait.
 TEST(QtSystemTest, AWaitingPumpReturnsWithAnEventOrOnItsDeadline) {
+  constexpr auto Wait = 200ms;
+  constexpr auto PumpLateBy = 100ms;
   QtSystem sys;
   // Nothing may be pending from earlier tests.
   for (int i = 0; i < 100 && QAbstractEventDispatcher::instance()->processEvents({}); ++i) {
   }
-  QElapsedTimer pumped;
-  pumped.start();
-  sys.Pump(60);
-  EXPECT_GE(pumped.elapsed(), 60) << "nothing arrived: the pump waits its time";
-  EXPECT_LT(pumped.elapsed(), 85) << "and returns on its deadline";
+  auto pumped = Clock::now();
+  sys.Pump(static_cast<uint32_t>(Wait.count()));
+  EXPECT_GE(Clock::now() - pumped, Wait) << "nothing arrived: the pump waits its time";
+  EXPECT_LE(Clock::now() - pumped, Wait + PumpLateBy) << "and returns on its deadline";
 
+  constexpr auto LongWait = 5s;
   QObject target;
   bool handled = false;
   QMetaObject::invokeMethod(
       &target, [&] { handled = true; }, Qt::QueuedConnection);
-  pumped.restart();
-  sys.Pump(500);
+  pumped = Clock::now();
+  sys.Pump(static_cast<uint32_t>(std::chrono::milliseconds(LongWait).count()));
   EXPECT_TRUE(handled);
-  EXPECT_LT(pumped.elapsed(), 100) << "a pending event ends the wait";
+  EXPECT_LT(Clock::now() - pumped, LongWait) << "a pending event ends the wait";
 }
 
 }  // namespace

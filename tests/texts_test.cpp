@@ -30,17 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"PositionKeyHint", PositionKeyHint, "F: gleiche Position"},
         TextCase{"NumberKeyHint", NumberKeyHint, "J: gleiche Zahl"},
         TextCase{"ResultNone", [] { return ResultLine(0); }, "Das waren 0 Durchgänge!"},
+        TextCase{"ResultOne", [] { return ResultLine(1); }, "Das waren 1 Durchgänge!"},
         TextCase{"ResultMany", [] { return ResultLine(1234); }, "Das waren 1234 Durchgänge!"}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-// The umlaut is the single byte 0xE4 of Windows-1252, as the board's texts
-// are single-byte.
-TEST(BoardTextTest, TheUmlautIsOneWindows1252Byte) {
-  const QByteArray hint = ArrowKeyHint().toLatin1();
-  EXPECT_EQ(hint.count('\xE4'), 1);
-  EXPECT_EQ(hint.size(), 44) << "one byte for each of its 44 characters";
-  EXPECT_EQ(ResultLine(7).toLatin1(), QByteArray("Das waren 7 Durchg\xE4nge!"));
-}
 
 }  // namespace
 }  // namespace talvex

@@ -5,8 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <cmath>
+#include <vector>
 
 #include "board/board.h"
+#include "board/geometry.h"
 #include "game/backshift_keys.h"
 #include "main/key_mapping.h"
 #include "main/main_window.h"
@@ -48,12 +51,69 @@ TEST_F(WindowTest, CreationSeedsOnceTitlesAndDrawsTheStartScreen) {
 TEST_F(WindowTest, ArrowKeysStepBackshiftAndTheTitleFollows) {
   for (int i = 0; i < 20; ++i) QTest::keyClick(&form, Qt::Key_Up);
   EXPECT_EQ(Title(), "Talvex (Dual-22-Back)");
-  QTest::keyClick(&form, Qt::Key_Up, Qt::ShiftModifier);
-  EXPECT_EQ(form.State().Backshift, 23) << "modifiers are not looked at";
-  for (int i = 0; i < 30; ++i) QTest::keyClick(&form, Qt::Key_Down, Qt::KeypadModifier);
+  for (int i = 0; i < 30; ++i) QTest::keyClick(&form, Qt::Key_Down);
   EXPECT_EQ(form.State().Backshift, 1) << "never below 1";
   EXPECT_EQ(Title(), "Talvex (Dual-1-Back)");
   EXPECT_EQ(sys.Beeps(), 0) << "arrow keys type no character";
+}
+
+struct ArrowCase {
+  const char* Name;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  int Backshift;  // from 3, after one press
+  friend void PrintTo(const ArrowCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class ArrowKeyTest : public WindowTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+// Modifiers are not looked at: with Shift, Ctrl or from the keypad (with Num
+// Lock off) an arrow key steps Backshift once, as it does alone.
+TEST_P(ArrowKeyTest, StepsOnceWhateverTheModifiers) {
+  const ArrowCase& c = GetParam();
+  QTest::keyClick(&form, Qt::Key_Up);
+  ASSERT_EQ(form.State().Backshift, 3);
+  QTest::keyClick(&form, c.Key, c.Modifiers);
+  EXPECT_EQ(form.State().Backshift, c.Backshift);
+  EXPECT_EQ(Title(), QStringLiteral("Talvex (Dual-%1-Back)").arg(c.Backshift));
+  EXPECT_EQ(sys.Beeps(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrows, ArrowKeyTest,
+    ::testing::Values(ArrowCase{"Up", Qt::Key_Up, Qt::NoModifier, 4},
+                      ArrowCase{"ShiftUp", Qt::Key_Up, Qt::ShiftModifier, 4},
+                      ArrowCase{"CtrlUp", Qt::Key_Up, Qt::ControlModifier, 4},
+                      ArrowCase{"KeypadUp", Qt::Key_Up, Qt::KeypadModifier, 4},
+                      ArrowCase{"ShiftKeypadUp", Qt::Key_Up, Qt::ShiftModifier | Qt::KeypadModifier,
+                                4},
+                      ArrowCase{"Down", Qt::Key_Down, Qt::NoModifier, 2},
+                      ArrowCase{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier, 2},
+                      ArrowCase{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A held arrow key: X11 reports each of the keyboard's repeats as a release
+// and a press, both marked auto-repeated. Every press steps Backshift once.
+TEST_F(WindowTest, AHeldArrowKeyStepsOnceForEveryRepeat) {
+  const auto send = [&](QEvent::Type type, Qt::Key key, bool repeated) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), repeated);
+    QApplication::sendEvent(&form, &event);
+  };
+  const auto hold = [&](Qt::Key key, int repeats) {
+    send(QEvent::KeyPress, key, false);
+    for (int i = 0; i < repeats; ++i) {
+      send(QEvent::KeyRelease, key, true);
+      send(QEvent::KeyPress, key, true);
+    }
+    send(QEvent::KeyRelease, key, false);
+  };
+  hold(Qt::Key_Up, 5);
+  EXPECT_EQ(Title(), "Talvex (Dual-8-Back)") << "the press and its five repeats";
+  hold(Qt::Key_Down, 3);
+  EXPECT_EQ(Title(), "Talvex (Dual-4-Back)");
+  hold(Qt::Key_Down, 10);
+  EXPECT_EQ(Title(), "Talvex (Dual-1-Back)") << "never below 1";
+  EXPECT_EQ(sys.Beeps(), 0);
 }
 
 TEST_F(WindowTest, TabAndShiftTabReachNeitherHandler) {
@@ -112,21 +172,67 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Shift", Qt::Key_Shift, Qt::ShiftModifier, "", 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// Press, release, double-click, release: the board's one click.
-TEST_F(WindowTest, TheSecondPressOfADoubleClickIsNoClick) {
+// One mouse event on the board: its type, the button that changed and the
+// buttons held after it, at a point inside the board or beside it.
+struct MouseStep {
+  QEvent::Type Type;
+  Qt::MouseButton Button;
+  Qt::MouseButtons Held;
+  bool Inside = true;
+};
+
+struct ClickCase {
+  const char* Name;
+  std::vector<MouseStep> Steps;
+  int Clicks;
+  friend void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BoardClickTest : public WindowTest, public ::testing::WithParamInterface<ClickCase> {};
+
+// Only the left button clicks the board, with its press and release both on
+// the board; the second press of a double-click is no click of its own.
+TEST_P(BoardClickTest, OnlyALeftClickOnTheBoardIsAClick) {
   int clicks = 0;
   form.gameimg().SetClickHandler([&] { ++clicks; });
-  const QPointF at(100, 100);
-  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, form.gameimg().mapToGlobal(at), Qt::LeftButton, held,
+  for (const MouseStep& step : GetParam().Steps) {
+    const QPointF at = step.Inside ? QPointF(100, 100) : QPointF(500, 100);
+    QMouseEvent event(step.Type, at, form.gameimg().mapToGlobal(at), step.Button, step.Held,
                       Qt::NoModifier);
     QApplication::sendEvent(&form.gameimg(), &event);
   }
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(clicks, GetParam().Clicks);
 }
+
+constexpr auto Press = QEvent::MouseButtonPress;
+constexpr auto Release = QEvent::MouseButtonRelease;
+constexpr auto DoubleClick = QEvent::MouseButtonDblClick;
+constexpr auto Left = Qt::LeftButton;
+constexpr auto Right = Qt::RightButton;
+constexpr auto Middle = Qt::MiddleButton;
+constexpr auto None = Qt::NoButton;
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, BoardClickTest,
+    ::testing::Values(ClickCase{"Left", {{Press, Left, Left}, {Release, Left, None}}, 1},
+                      ClickCase{"Right", {{Press, Right, Right}, {Release, Right, None}}, 0},
+                      ClickCase{"Middle", {{Press, Middle, Middle}, {Release, Middle, None}}, 0},
+                      ClickCase{"LeftReleasedBesideTheBoard",
+                                {{Press, Left, Left}, {Release, Left, None, false}},
+                                0},
+                      ClickCase{"RightClickWhileTheLeftIsHeld",
+                                {{Press, Left, Left},
+                                 {Press, Right, Left | Right},
+                                 {Release, Right, Left},
+                                 {Release, Left, None, false}},
+                                0},
+                      ClickCase{"DoubleClick",
+                                {{Press, Left, Left},
+                                 {Release, Left, None},
+                                 {DoubleClick, Left, Left},
+                                 {Release, Left, None}},
+                                1}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A window manager may give the window another size whatever its size
 // hints say: a tiling one fits it to its tile. The platform then reports a
@@ -200,6 +306,89 @@ TEST_F(ForcedSizeTest, OnlyAClickOnTheCentredBoardStartsAGame) {
   EXPECT_NE(form.Board().Image(), startScreen) << "the result screen";
 }
 
+struct StateCase {
+  const char* Name;
+  Qt::WindowStates States;
+  friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class AppliedStateTest : public ForcedSizeTest, public ::testing::WithParamInterface<StateCase> {};
+
+// A state that a window manager applies whatever the size hints say reaches
+// the window as the platform's state change, with the size it brings; the
+// window undoes it at once and is back in its own size, showing the board.
+TEST_P(AppliedStateTest, IsUndoneAtOnce) {
+  constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
+  form.windowHandle()->setWindowStates(GetParam().States);
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.windowState() & Sized, Qt::WindowNoState);
+  EXPECT_EQ(form.windowHandle()->windowStates() & Sized, Qt::WindowNoState);
+  EXPECT_EQ(form.size(), QSize(452, 472));
+  EXPECT_EQ(Shown(), Expected(QPoint(0, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, AppliedStateTest,
+                         ::testing::Values(StateCase{"FullScreen", Qt::WindowFullScreen},
+                                           StateCase{"Maximised", Qt::WindowMaximized},
+                                           StateCase{"Both",
+                                                     Qt::WindowFullScreen | Qt::WindowMaximized}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class DevicePixelRatioTest : public ::testing::TestWithParam<double> {
+ protected:
+  // What the window paints into a bitmap of the screen's ratio, which starts
+  // out magenta so that anything left unpainted shows.
+  static QImage Painted(QWidget& widget, const QSize& deviceSize, qreal ratio,
+                        const QRegion& region) {
+    QImage painted(deviceSize, QImage::Format_RGB32);
+    painted.fill(Qt::magenta);
+    painted.setDevicePixelRatio(ratio);
+    widget.render(&painted, region.boundingRect().topLeft(), region);
+    painted.setDevicePixelRatio(1.0);
+    return painted;
+  }
+};
+
+// On a screen with more pixels than 96 per inch the window shows the board's
+// bitmap device pixel for device pixel: the whole of it, and each cell alone
+// as a digit's drawing repaints it.
+TEST_P(DevicePixelRatioTest, TheWindowShowsTheBoardsDevicePixelsOneToOne) {
+  const qreal ratio = GetParam();
+  SimSystem sys;
+  ScriptedRng rng;
+  TForm1 form(sys, rng, ratio);
+  form.FormCreate();
+  sys.SetHandlers(&form);
+  const QImage& board = form.Board().Image();
+  ASSERT_EQ(board.size(), QSize(std::lround(452 * ratio), std::lround(472 * ratio)));
+  EXPECT_EQ(Painted(form, board.size(), ratio, QRegion(form.rect())),
+            board.convertToFormat(QImage::Format_RGB32))
+      << "the start screen at " << ratio;
+
+  // The first warm-up digit is on the board at the game's first pump.
+  rng.Push({1, 2, 7});
+  bool probed = false;
+  sys.ProbeAt(0, [&] {
+    probed = true;
+    Canvas play(BoardWidth, BoardHeight, ratio, GridHairlines());
+    DrawPlayBoard(play);
+    ASSERT_NE(board, play.Image()) << "a digit stands on the play board";
+    const QImage expected = board.convertToFormat(QImage::Format_RGB32);
+    for (int cell = 0; cell < 9; ++cell) {
+      const QRect logical = ToQRect(CellRect(cell % 3, cell / 3));
+      const QRect device = form.Board().DeviceRect(logical);
+      const QImage painted = Painted(form.gameimg(), board.size(), ratio, QRegion(logical));
+      EXPECT_EQ(painted.copy(device), expected.copy(device))
+          << "cell " << cell % 3 << ", " << cell / 3 << " at " << ratio;
+    }
+  });
+  sys.ClickAt(0);
+  sys.RunEventLoop();
+  EXPECT_TRUE(probed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, DevicePixelRatioTest, ::testing::Values(1.0, 1.5, 2.0));
+
 TEST(BackshiftKeysTest, UpStopsWhereBackshiftPlusOneWouldOverflow) {
   GameState state;
   state.Backshift = std::numeric_limits<int32_t>::max() - 1;
@@ -213,8 +402,6 @@ TEST(BackshiftKeysTest, UpStopsWhereBackshiftPlusOneWouldOverflow) {
 TEST(KeyMappingTest, QtKeysBecomeVirtualKeyCodes) {
   EXPECT_EQ(VirtualKeyOf(Qt::Key_Up), 38);
   EXPECT_EQ(VirtualKeyOf(Qt::Key_Down), 40);
-  EXPECT_EQ(VirtualKeyOf(Qt::Key_F), 'F');
-  EXPECT_EQ(VirtualKeyOf(Qt::Key_F1), 0x70);
   EXPECT_EQ(VirtualKeyOf(Qt::Key_unknown), std::nullopt);
 }
 

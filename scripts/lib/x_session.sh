@@ -92,9 +92,29 @@ start_program() {
   local X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # No --sync: it would wait for ever where the pointer is already there,
-  # as it is at the centre of a new screen.
+  # as it is at the centre of a new screen. The server's answer says where
+  # the pointer is once it has moved it.
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
+  wait_until 5 "the pointer in the window" pointer_inside "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+
+# pointer_inside X Y WIDTH HEIGHT: whether the pointer is in that rectangle.
+pointer_inside() {
+  local X Y SCREEN WINDOW left=$1 top=$2 width=$3 height=$4
+  eval "$(xdotool getmouselocation --shell)"
+  ((X >= left && X < left + width && Y >= top && Y < top + height))
+}
+
+# wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, and
+# fails with WHAT if it has not within SECONDS.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "no $what within ${seconds}s"
+    sleep 0.05
+  done
 }
 
 # wait_for_exit SECONDS: waits for the program to end and fails unless it
@@ -114,22 +134,25 @@ wait_for_exit() {
 # The window's title as the window manager reads it.
 window_title() { xprop -id "$window" _NET_WM_NAME | sed -e 's/^[^"]*"//' -e 's/"$//'; }
 
-# expect_title TEXT: waits a second at most for the title to become TEXT.
+# expect_title TEXT [SECONDS]: waits up to SECONDS (10) for the title to
+# become TEXT.
 expect_title() {
-  local want=$1 got
-  for _ in $(seq 20); do
+  local want=$1 deadline=$((SECONDS + ${2:-10})) got
+  while :; do
     got=$(window_title)
     [[ "$got" == "$want" ]] && return 0
+    ((SECONDS < deadline)) || fail "title is '$got', expected '$want'"
     sleep 0.05
   done
-  fail "title is '$got', expected '$want'"
 }
 
 # keys KEY...: types each key, as xdotool names it.
 keys() { local key; for key in "$@"; do xdotool key --delay 20 "$key"; done; }
 
-# screenshot FILE: the window's client area as an image.
-screenshot() { import -window "$window" "$1"; }
+# screenshot FILE: the window's client area as an image. -silent: import
+# otherwise rings the X bell as it starts and ends, which the sound tests
+# would take for the program's.
+screenshot() { import -silent -window "$window" "$1"; }
 
 # differing A B: the number of pixels in which two images differ, or what
 # compare says instead. ImageMagick 7 (Debian 14) appends the count's share
@@ -146,30 +169,86 @@ pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
 is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 
+# window_signature: pixels_signature of what the window shows now, taken
+# without a file in between.
+window_signature() {
+  import -silent -window "$window" -depth 8 rgb:- | sha256sum | cut -d' ' -f1
+}
+
+# shows_play_board: whether the window shows the play board, whatever digit
+# stands on it: the grid's four lines, and none of them in the footer. The
+# screenshot stays in $work/now.png.
+shows_play_board() {
+  screenshot "$work/now.png" || return 1
+  local point
+  for point in "150 10" "301 440" "10 150" "440 301"; do
+    # shellcheck disable=SC2086
+    is_black "$(pixel "$work/now.png" $point)" || return 1
+  done
+  is_white "$(pixel "$work/now.png" 150 460)"
+}
+
 # pixels_signature IMAGE: a hash of the image's pixels alone, as 8-bit RGB,
 # whatever the file's format, depth or metadata.
 pixels_signature() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
 
-# Waits for the result screen and prints the number of trials it shows;
-# $TALVEX_RENDER_BOARD draws the screens to compare with. Each poll hashes
+# reference_picture NAME: the path of the board's picture NAME (start, play,
+# result-N), from $TALVEX_PICTURES where CTest has rendered them for the
+# build (tests/e2e/reference_pictures.sh), else drawn now with
+# $TALVEX_RENDER_BOARD.
+reference_picture() {
+  local name=$1
+  if [[ -n "${TALVEX_PICTURES:-}" ]]; then
+    [[ -f "$TALVEX_PICTURES/$name.png" ]] || fail "no picture $name in $TALVEX_PICTURES"
+    echo "$TALVEX_PICTURES/$name.png"
+    return 0
+  fi
+  # shellcheck disable=SC2046 # result-N: the screen and its number
+  "$TALVEX_RENDER_BOARD" $(tr - ' ' <<<"$name") "$work/$name.png" || fail "cannot render $name"
+  echo "$work/$name.png"
+}
+
+# wait_for_picture NAME [SECONDS]: waits up to SECONDS (10) for the window to
+# show the board's picture NAME to the pixel, and leaves the screenshot in
+# $work/now.png.
+wait_for_picture() {
+  local picture signature deadline=$((SECONDS + ${2:-10}))
+  picture=$(reference_picture "$1")
+  signature=$(pixels_signature "$picture")
+  while :; do
+    screenshot "$work/now.png"
+    [[ "$(pixels_signature "$work/now.png")" == "$signature" ]] && return 0
+    ((SECONDS < deadline)) \
+      || fail "the window shows no $1 within ${2:-10}s: $(differing "$work/now.png" "$picture") pixels differ"
+    sleep 0.05
+  done
+}
+
+# wait_for_result [SECONDS]: waits up to SECONDS (60) for the result screen
+# and prints the number of trials it shows; $TALVEX_PICTURES or
+# $TALVEX_RENDER_BOARD gives the screens to compare with. Each poll hashes
 # one screenshot and looks the hash up among the results'.
 wait_for_result() {
-  local n signature
+  local n signature seconds=${1:-60}
   local -A result_with=()
-  for n in $(seq 0 30); do
-    "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"
-    result_with[$(pixels_signature "$work/result-$n.png")]=$n
-  done
-  for _ in $(seq 240); do
-    screenshot "$work/now.png"
-    signature=$(pixels_signature "$work/now.png")
+  if [[ -n "${TALVEX_PICTURES:-}" ]]; then
+    while read -r signature n; do result_with[$signature]=$n; done <"$TALVEX_PICTURES/results.txt"
+  else
+    for n in $(seq 0 30); do
+      "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"
+      result_with[$(pixels_signature "$work/result-$n.png")]=$n
+    done
+  fi
+  local deadline=$((SECONDS + seconds))
+  while ((SECONDS < deadline)); do
+    signature=$(window_signature)
     if [[ -n "${result_with[$signature]:-}" ]]; then
       echo "${result_with[$signature]}"
       return 0
     fi
     sleep 0.25
   done
-  fail "no result screen within 60s"
+  fail "no result screen within ${seconds}s"
 }
 
 # render_stimuli TABLE: writes TABLE, one line "SIGNATURE COL ROW DIGIT" for
@@ -177,6 +256,10 @@ wait_for_result() {
 # $TALVEX_RENDER_BOARD draws it while the stimulus stands.
 render_stimuli() {
   local table=$1 board name
+  if [[ -n "${TALVEX_PICTURES:-}" ]]; then
+    cp "$TALVEX_PICTURES/stimuli.txt" "$table"
+    return 0
+  fi
   mkdir -p "$work/boards"
   "$TALVEX_RENDER_BOARD" stimuli "$work/boards" || fail "cannot render the stimuli's boards"
   : >"$table"

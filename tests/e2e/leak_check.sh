@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays one real game under valgrind's memcheck in its own Xvfb, closes the
-# window mid-game, and fails on any leak or memory error. One-time
+# window mid-game, and fails on any leak or memory error, or unless the game
+# was seen to run: its play board, and a board drawn after the keys. One-time
 # allocations of the toolkit and the libraries below it (fontconfig, glib,
 # xcb, ...) that live until exit are suppressed by toolkit.supp, which names
 # only other libraries' frames: nothing allocated by our own code is
@@ -20,15 +21,19 @@ start_program 120 valgrind --tool=memcheck --leak-check=full \
   --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
   --error-exitcode=99 --suppressions="$suppressions" --gen-suppressions=all --num-callers=30 \
   --child-silent-after-fork=yes --log-file="$work/valgrind.log" "$talvex"
-sleep 1
 # Backshift 1 keeps the warm-up short; the game gets answers and a beep, and
-# the close request is only noted until the game is over.
+# the close request is only noted until the game is over. Valgrind runs the
+# program some twenty times slower, hence the long deadlines.
 xdotool key Down
-sleep 0.5
+expect_title "Talvex (Dual-1-Back)" 60
 xdotool click 1
-sleep 4
+wait_until 60 "play board" shows_play_board
+cp "$work/now.png" "$work/at-keys.png"
 xdotool key f j x
-sleep 1
+board_changed() {
+  screenshot "$work/now.png" && [[ "$(differing "$work/now.png" "$work/at-keys.png")" != 0 ]]
+}
+wait_until 60 "board drawn after the keys" board_changed
 "$send_close" "$window"
 wait_for_exit 180
 

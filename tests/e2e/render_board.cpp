@@ -4,6 +4,8 @@
 //   render_board result N OUT.png
 //   render_board stimuli DIR   the play board during each of the 90 stimuli,
 //                              as DIR/COL-ROW-DIGIT.png
+//   render_board results N DIR the result screens for 0 to N trials passed,
+//                              as DIR/result-N.png
 #include <QGuiApplication>
 #include <cstdio>
 #include <string>
@@ -37,12 +39,21 @@ bool SaveStimuli(talvex::Canvas& board, const QString& dir) {
   return true;
 }
 
+bool SaveResults(talvex::Canvas& board, int most, const QString& dir) {
+  for (int passed = 0; passed <= most; ++passed) {
+    talvex::DrawResultScreen(board, passed);
+    if (!board.Image().save(QStringLiteral("%1/result-%2.png").arg(dir).arg(passed))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string screen = argc > 1 ? argv[1] : "";
-  if (argc != (screen == "result" ? 4 : 3)) {
-    std::fprintf(stderr, "usage: %s start|play OUT.png | result N OUT.png | stimuli DIR\n",
+  if (argc != (screen == "result" || screen == "results" ? 4 : 3)) {
+    std::fprintf(stderr,
+                 "usage: %s start|play OUT.png | result N OUT.png | stimuli DIR | results N DIR\n",
                  argv[0]);
     return 2;
   }
@@ -52,6 +63,7 @@ int main(int argc, char** argv) {
   talvex::Canvas board(talvex::BoardWidth, talvex::BoardHeight);
   const QString out = QString::fromLocal8Bit(argv[argc - 1]);
   if (screen == "stimuli") return SaveStimuli(board, out) ? 0 : 1;
+  if (screen == "results") return SaveResults(board, std::stoi(argv[2]), out) ? 0 : 1;
   if (screen == "start") {
     talvex::DrawStartScreen(board);
   } else if (screen == "play") {

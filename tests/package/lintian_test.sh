@@ -11,13 +11,11 @@ set -euo pipefail
 deb_dir=$1
 changes=$(ls "$deb_dir"/talvex_*.changes)
 echo "lintian $(lintian --version | awk '{print $2}') -I --pedantic $(basename "$changes")"
+# --fail-on decides: lintian exits non-zero for an error or a warning.
 status=0
 output=$(lintian -I --pedantic --fail-on error,warning "$changes" 2>&1) || status=$?
 echo "${output:-(no tags)}"
-errors=$(grep -c '^E: ' <<<"$output" || true)
-warnings=$(grep -c '^W: ' <<<"$output" || true)
-echo "errors: $errors, warnings: $warnings"
-if ((status != 0 || errors + warnings > 0)); then
+if ((status != 0)); then
   echo "FAIL: lintian (exit $status)"
   exit 1
 fi

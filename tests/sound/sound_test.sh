@@ -6,7 +6,8 @@
 # floor of a silent one. xkbevd logs every X bell, so that the fallback is
 # seen too, and so is a sound that rang the X bell as well.
 #   sound_test.sh CASE [TALVEX]       TALVEX defaults to $TALVEX
-# CTest passes TALVEX_RENDER_BOARD and TALVEX_SEND_CLOSE for stopped_server.
+# CTest passes TALVEX_RENDER_BOARD and TALVEX_SEND_CLOSE, TALVEX_PICTURES
+# (tests/e2e/reference_pictures.sh) and TALVEX_APP_ID.
 # TALVEX_SOUND_SERVER=pipewire runs the case on PipeWire instead of
 # PulseAudio (scripts/lib/sound_server.sh).
 # Cases:
@@ -20,6 +21,10 @@
 #                sound is lost, but every later key rings the X bell within
 #                300 ms; a game keeps its timing, and a close ends the program
 #                within 1 s, all while the server stays stopped
+#   theme        with a settings manager (xsettingsd) naming a sound theme of
+#                the test's own, the wrong key plays that theme's bell, and
+#                the server's sample says so: the theme's file, media role
+#                "event", the event's id and the program's desktop entry
 # Without the sound tools, which scripts/install-deps installs, it fails.
 set -euo pipefail
 
@@ -33,6 +38,7 @@ fi
 missing=()
 server_tools=(pulseaudio)
 [[ "${TALVEX_SOUND_SERVER:-}" == pipewire ]] && server_tools=(pipewire wireplumber pipewire-pulse dbus-daemon)
+[[ "$test_case" == theme ]] && server_tools+=(xsettingsd dump_xsettings)
 for tool in "${server_tools[@]}" pactl parec pacat sox xkbevd xkbbell xdotool xprop Xvfb xdpyinfo; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
@@ -144,7 +150,8 @@ start_bell_watch() {
   printf 'Bell() shell "date +%%s%%N >> %s/bells"\n' "$work" >"$work/xkbevd.cf"
   xkbevd -cfg "$work/xkbevd.cf" >"$work/xkbevd.log" 2>&1 &
   bell_watch_pid=$!
-  sleep 0.5
+  own_bell_logged() { (($(bells_seen) > 0)); }
+  wait_until 10 "bell of xkbevd's own logged" own_bell_logged
   local before
   before=$(bells_seen)
   xkbbell
@@ -195,6 +202,53 @@ expect_silence() {
   echo "$1: silent for ${2}s, RMS $rms"
 }
 
+# wait_for_quiet [SECONDS]: waits up to SECONDS (1) after the last press for
+# 0.2 s of silence, once what it sounded is over, so that the next key's
+# sound is one of its own rather than joined to this one.
+wait_for_quiet() {
+  local within=${1:-1} quiet=$((BYTES_PER_SECOND / 5)) end rms
+  local deadline_ns=$((mark_ns + $(awk -v s="$within" 'BEGIN { printf "%d", s * 1e9 }')))
+  while :; do
+    end=$(recorded_bytes)
+    if ((end - quiet >= mark_pos)); then
+      rms=$(window_rms $((end - quiet)) 0.2)
+      louder "$rms" "$threshold" || return 0
+    fi
+    (($(date +%s%N) < deadline_ns)) || fail "still sounding ${within}s after the last press (RMS $rms)"
+    sleep 0.05
+  done
+}
+
+# A game's boards, told apart by their pixels: the stimuli's (render_stimuli)
+# and the blank play board. digits_seen counts the digits drawn since the
+# click that started the game, each as a stimulus's board that follows
+# another board; digit_board is the last one's signature.
+digits_seen=0 last_board='' digit_board=''
+board_now() { window_signature; }
+is_stimulus() { grep -q "^$1 " "$work/stimuli"; }
+shows_digit() { is_stimulus "$(board_now)"; }
+shows_blank_board() { [[ "$(board_now)" == "$blank_board" ]]; }
+game_boards() {
+  render_stimuli "$work/stimuli"
+  blank_board=$(pixels_signature "$(reference_picture play)")
+}
+
+# wait_for_digit N: waits up to 15 s for the game's N-th digit, and says how
+# long after the click ($start_ns) it was seen.
+wait_for_digit() {
+  local want=$1 deadline=$((SECONDS + 15)) now
+  while ((digits_seen < want)); do
+    ((SECONDS < deadline)) || fail "no digit $want of the game within 15s ($digits_seen seen)"
+    now=$(board_now)
+    if [[ "$now" != "$last_board" ]] && is_stimulus "$now"; then
+      digits_seen=$((digits_seen + 1))
+      digit_board=$now
+    fi
+    last_board=$now
+  done
+  echo "digit $want seen $((($(date +%s%N) - start_ns) / 1000000)) ms after the click"
+}
+
 # expect_bell LABEL: an X bell within 300 ms of the last press.
 expect_bell() {
   for _ in $(seq 20); do
@@ -209,13 +263,6 @@ expect_bell() {
   echo "$1: X bell after $delay_ms ms"
 }
 
-# sleep_until NS: sleeps until that time of the clock date +%s%N reads.
-sleep_until() {
-  local now
-  now=$(date +%s%N)
-  if (($1 > now)); then sleep "$(awk -v d=$(($1 - now)) 'BEGIN { printf "%.3f", d / 1e9 }')"; fi
-}
-
 # The program's own settings and caches are kept out of the machine's, so that
 # no user's sound theme or switch decides the outcome.
 start_talvex() {
@@ -225,8 +272,31 @@ start_talvex() {
     XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" "$talvex"
 }
 
+# A sound theme of the test's own, whose bell is a 660 Hz tone, named by a
+# settings manager on the display, as a desktop's settings daemon names it.
+readonly THEME=talvex-test THEME_TONE_HZ=660
+start_settings_manager() {
+  local theme_dir="$work/data/sounds/$THEME"
+  mkdir -p "$theme_dir/stereo"
+  printf '[Sound Theme]\nName=Talvex Test\nDirectories=stereo\n\n[stereo]\nOutputProfile=stereo\n' \
+    >"$theme_dir/index.theme"
+  sox -n -r $RATE -c 2 -b 16 "$theme_dir/stereo/bell-window-system.wav" \
+    synth 0.3 sine $THEME_TONE_HZ vol 0.3
+  printf 'Net/SoundThemeName "%s"\nNet/EnableEventSounds 1\n' "$THEME" >"$work/xsettingsd.conf"
+  xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1 &
+  on_exit "kill $! 2>/dev/null || true"
+  names_theme() { dump_xsettings 2>/dev/null | grep -qx "Net/SoundThemeName \"$THEME\""; }
+  wait_until 10 "settings manager naming the theme $THEME" names_theme
+}
+
+# The sample the server keeps for the program's bell, with its properties.
+event_sample() {
+  pactl list samples | awk '/^Sample #/ { keep = 0 } /Name: bell-window-system$/ { keep = 1 } keep'
+}
+
 start_xvfb
 start_bell_watch
+[[ "$test_case" == theme ]] && start_settings_manager
 if [[ "$test_case" == no_server ]]; then
   # A socket with nothing behind it: the program must not find, or start, any
   # other server.
@@ -244,13 +314,14 @@ case "$test_case" in
     for key in x shift+f Return; do
       press "$key"
       expect_sound "$key"
-      sleep 0.5
+      wait_for_quiet
     done
     ;;
   silent_keys)
+    # Allowed a second, as the first sound of stopped_server is.
     press x
-    expect_sound "x first, to show that keys arrive"
-    sleep 0.5
+    expect_sound "x first, to show that keys arrive" 1
+    wait_for_quiet
     press Up
     expect_silence Up 0.6
     expect_title "Talvex (Dual-3-Back)"
@@ -261,41 +332,48 @@ case "$test_case" in
       press "$key"
       expect_silence "$key" 0.6
     done
+    # Keys still reach the window after them: the silence was theirs.
+    press x
+    expect_sound "x last"
     ;;
   game_keys)
-    # Backshift 2: two warm-up stimuli of 2.5 s, in which keys wait for the
-    # pumps at 2.0 and 2.5 s, then the first answer window from 5.0 to 7.0 s,
-    # in which every key is handled at once.
+    # Backshift 2: two warm-up digits, in whose display keys wait for the
+    # pumps after each (2.0 and 2.5 s into the game), then the first trial's
+    # digit, which stands as long as its answer window, in which every key
+    # is handled at once.
     expect_title "Talvex (Dual-2-Back)"
+    game_boards
     press x
-    expect_sound "x before the game"
-    sleep 0.5
+    expect_sound "x before the game, to show that keys arrive" 1
+    wait_for_quiet
     start_ns=$(date +%s%N)
     xdotool click 1
-    ms() { echo $((start_ns + $1 * 1000000)); }
-    sleep_until "$(ms 500)"
+    wait_for_digit 1
     press f j
-    expect_silence "f j in the warm-up" 2.4
-    sleep_until "$(ms 5300)"
+    # Handled at the pumps before the second digit, whose drawing follows
+    # them: silent from the press to a feedback time after that digit.
+    wait_for_digit 2
+    expect_silence "f j in the warm-up" "$(awk -v ns=$(($(date +%s%N) - mark_ns)) 'BEGIN { printf "%.2f", ns / 1e9 + 0.3 }')"
+    wait_for_digit 3
+    trial_board=$digit_board
     press x
     expect_sound "x in the answer window"
-    sleep_until "$(ms 5800)"
-    press f
-    expect_silence "f in the answer window" 0.45
-    sleep_until "$(ms 6350)"
-    press j
-    expect_silence "j in the answer window" 0.45
+    press f j
+    # Keys that arrive while the digit stands are handled at once.
+    [[ "$(board_now)" == "$trial_board" ]] \
+      || fail "the trial's digit was gone when f and j were pressed: no answer window to judge"
+    expect_silence "f j in the answer window" 0.4
     ;;
   burst)
     thirty=()
     for _ in $(seq 30); do thirty+=(x); done
     mark
     xdotool key --delay 33 "${thirty[@]}"  # auto-repeat's 30 a second
-    end_ns=$(date +%s%N)
     expect_sound "the burst's start"
     # One sound at most may still be under way when the keys stop; nothing
     # queued may follow it. The bell log is still read from the burst's start.
-    sleep_until $((end_ns + 350000000))
+    mark_ns=$(date +%s%N) mark_pos=$(recorded_bytes)
+    wait_for_quiet
     mark_pos=$(recorded_bytes)
     expect_silence "after the burst" 0.5
     press Up
@@ -304,27 +382,46 @@ case "$test_case" in
   no_server)
     press x
     expect_bell "x, the first"
-    sleep 0.5
     press x
     expect_bell "x, once the server is known to be missing"
-    sleep 0.5
     press Up
     expect_title "Talvex (Dual-3-Back)"
+    ;;
+  theme)
+    press x
+    expect_sound "x with the theme $THEME"
+    # The theme's tone, not the default theme's bell.
+    tone=$(sox -t raw -r $RATE -e signed-integer -b 16 -c 1 "$work/window.raw" -n stat 2>&1 \
+      | awk '/^Rough +frequency/ { print $3 }')
+    awk -v f="$tone" -v want=$THEME_TONE_HZ 'BEGIN { exit !(f > want * 0.9 && f < want * 1.1) }' \
+      || fail "the sound is at ${tone} Hz, not the theme's ${THEME_TONE_HZ} Hz"
+    echo "the theme's tone: ${tone} Hz"
+    has_sample() { [[ -n "$(event_sample)" ]]; }
+    wait_until 10 "sample of the bell in the server" has_sample
+    sample=$(event_sample)
+    echo "$sample"
+    for property in 'media.role = "event"' 'event.id = "bell-window-system"' \
+      "media.filename = \"$work/data/sounds/$THEME/stereo/bell-window-system.wav\"" \
+      "application.id = \"$TALVEX_APP_ID\"" "application.icon_name = \"$TALVEX_APP_ID\"" \
+      'application.name = "Talvex"'; do
+      grep -qF "$property" <<<"$sample" || fail "the sample has no $property"
+    done
     ;;
   stopped_server)
     # Only to show that the server plays: idle_beeps holds the first sound
     # to the feedback time, which a machine busy with other builds may miss.
     press x
     expect_sound "x with the server running" 1
-    sleep 0.5
+    wait_for_quiet
     kill -STOP "$pulse_pid"
     on_exit 'kill -CONT "$pulse_pid" 2>/dev/null || true'
-    # The first key's sound is handed to the server and stays there.
+    # The first key's sound is handed to the server and stays there. A key
+    # finds the sound thread stuck once it has been in the server for longer
+    # than a key's feedback takes, which nothing outside shows.
     press x
     sleep 0.5
     press x
     expect_bell "x, the sound thread stuck in the stopped server"
-    sleep 0.5
     press Up
     expect_title "Talvex (Dual-3-Back)"
     press Down
@@ -334,19 +431,17 @@ case "$test_case" in
     # in, right after the first digit's cell is cleared. The next digit is
     # due at 2.5 s; a thread held by the stopped server would never draw it.
     # The deadlines leave room for a screenshot's own time on a busy machine.
-    "$TALVEX_RENDER_BOARD" play "$work/empty.png"
+    game_boards
     start_ns=$(date +%s%N)
     xdotool click 1
     ms() { echo $((start_ns + $1 * 1000000)); }
-    sleep_until "$(ms 300)"
+    since_click() { echo $((($(date +%s%N) - start_ns) / 1000000)); }
+    until shows_digit; do (($(date +%s%N) < $(ms 1000))) || fail "no digit by 1 s"; done
     press x x
-    shows_digit() { screenshot "$work/now.png"; [[ "$(differing "$work/now.png" "$work/empty.png")" != 0 ]]; }
-    sleep_until "$(ms 1000)"
-    shows_digit || fail "no digit at 1 s"
-    until ! shows_digit; do (($(date +%s%N) < $(ms 3000))) || fail "the first digit still shown at 3 s"; done
-    echo "game: the first digit's cell clear after $((($(date +%s%N) - start_ns) / 1000000)) ms"
+    until shows_blank_board; do (($(date +%s%N) < $(ms 3000))) || fail "the first digit still shown at 3 s"; done
+    echo "game: the first digit's cell clear after $(since_click) ms"
     until shows_digit; do (($(date +%s%N) < $(ms 4000))) || fail "no second digit by 4 s: the game fell behind"; done
-    echo "game: the second digit after $((($(date +%s%N) - start_ns) / 1000000)) ms (due at 2500)"
+    echo "game: the second digit after $(since_click) ms (due at 2500)"
     (($(bells_seen) > mark_bells)) || fail "the keys in the warm-up rang no X bell"
     wait_for_result >/dev/null
 

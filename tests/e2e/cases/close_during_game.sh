@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# A close request during a game is only noted: the window stays until the
-# game is over, then the program ends with status 0.
+# A close request during a game is only noted: the window stays and the game
+# goes on until it is over, then the program ends with status 0.
 set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 
-keys Down
+keys Down; expect_title "Talvex (Dual-1-Back)"
+render_stimuli "$work/stimuli"
 xdotool click 1
-sleep 1
+# The first warm-up digit stands for 2 s; a game at Backshift 1 lasts at
+# least 5 s, so boards follow it that the program draws after the close.
+wait_for_stimulus "$work/stimuli" "$work/at-close.png" >/dev/null
 "$TALVEX_SEND_CLOSE" "$window"
-sleep 1.5
+board_changed() {
+  screenshot "$work/now.png" 2>/dev/null || fail "the window closed during the game"
+  [[ "$(differing "$work/now.png" "$work/at-close.png")" != 0 ]]
+}
+wait_until 10 "board drawn after the close" board_changed
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the game"
-xwininfo -id "$window" | grep -q 'IsViewable' || fail "the window closed during the game"
 wait_for_exit 60
 echo "PASS ($test_case)"

@@ -8,9 +8,9 @@ set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 pictures=$(cd "$(dirname "$0")/../../../docs/screenshots" && pwd)
 
-screenshot "$work/start.png"
-[[ "$(pixels_signature "$pictures/start.png")" == "$(pixels_signature "$work/start.png")" ]] \
-  || fail "start.png is not the start screen: $(differing "$pictures/start.png" "$work/start.png") pixels differ"
+wait_for_picture start
+[[ "$(pixels_signature "$pictures/start.png")" == "$(pixels_signature "$work/now.png")" ]] \
+  || fail "start.png is not the start screen: $(differing "$pictures/start.png" "$work/now.png") pixels differ"
 
 render_stimuli "$work/stimuli"
 committed=$(stimulus_of "$pictures/play.png" "$work/stimuli") \

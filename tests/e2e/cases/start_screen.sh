@@ -3,8 +3,5 @@
 set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 
-"$TALVEX_RENDER_BOARD" start "$work/expected.png"
-screenshot "$work/start.png"
-diff=$(differing "$work/start.png" "$work/expected.png")
-[[ "$diff" == 0 ]] || fail "start screen differs from the board's rendering in $diff pixels"
+wait_for_picture start
 echo "PASS ($test_case)"
