@@ -16,9 +16,15 @@ source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 for path in games/talvex share/applications/$app_id.desktop share/man/man6/talvex.6 \
-            share/icons/hicolor/{32x32,64x64,128x128}/apps/$app_id.png \
-            share/metainfo/$app_id.metainfo.xml; do
+            share/icons/hicolor/{32x32,48x48,64x64,128x128}/apps/$app_id.png \
+            share/icons/hicolor/scalable/apps/$app_id.svg share/metainfo/$app_id.metainfo.xml; do
   [[ -f "$work/prefix/$path" ]] || fail "cmake --install lacks $path"
+done
+# The entry installed under that prefix starts the program installed there,
+# whatever prefix the build tree was configured with.
+for key in TryExec Exec; do
+  line=$(grep "^$key=" "$work/prefix/share/applications/$app_id.desktop") || fail "the installed entry has no $key"
+  [[ "$line" == "$key=$work/prefix/games/talvex" ]] || fail "installed under $work/prefix, the entry says $line"
 done
 
 # The version names the release the package was built on: ~deb12, ~deb13,
@@ -60,7 +66,9 @@ expected_files="./usr/games/talvex
 ./usr/share/doc/talvex/copyright
 ./usr/share/icons/hicolor/128x128/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
+./usr/share/icons/hicolor/48x48/apps/$app_id.png
 ./usr/share/icons/hicolor/64x64/apps/$app_id.png
+./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/man/man6/talvex.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
@@ -70,12 +78,14 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 desktop=$root/usr/share/applications/$app_id.desktop
 desktop-file-validate "$desktop"
-exec_line=$(grep '^Exec=' "$desktop")
-[[ "$exec_line" == "Exec=/usr/games/talvex" ]] || fail "desktop entry: $exec_line"
+for key in TryExec Exec; do
+  line=$(grep "^$key=" "$desktop") || fail "desktop entry: no $key"
+  [[ "$line" == "$key=/usr/games/talvex" ]] || fail "desktop entry: $line"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" >/dev/null
 # The package's desktop entry and metainfo are those the metadata tests
 # checked in the build tree, but for the program's path.
-diff <(grep -v '^Exec=' "$desktop") <(grep -v '^Exec=' "$build_dir/$app_id.desktop") \
+diff <(grep -Ev '^(Try)?Exec=' "$desktop") <(grep -Ev '^(Try)?Exec=' "$build_dir/$app_id.desktop") \
   || fail "the package's desktop entry differs from the build tree's"
 cmp "$root/usr/share/metainfo/$app_id.metainfo.xml" "$build_dir/$app_id.metainfo.xml" \
   || fail "the package's metainfo differs from the build tree's"
@@ -92,7 +102,7 @@ appstreamcli compose --no-net --print-report=full --origin talvex --result-root 
 grep -qE '^ *[EW]: ' "$work/compose.log" && { cat "$work/compose.log"; fail "appstreamcli compose complains"; }
 catalog=$(zcat "$work/catalog/usr/share/swcatalog/xml/talvex.xml.gz")
 grep -q "<id>$app_id</id>" <<<"$catalog" || fail "the composed catalogue lacks $app_id"
-for size in 64 128; do
+for size in 48 64 128; do
   grep -q "<icon type=\"cached\" width=\"$size\" height=\"$size\">" <<<"$catalog" \
     || fail "the composed catalogue has no ${size}x$size icon"
   [[ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")" == "${size}x$size" ]] \
