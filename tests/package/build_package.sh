@@ -2,9 +2,12 @@
 # SPDX-FileCopyrightText: 2026 Talvex-Entwickler
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# Builds the Debian binary package as Debian does, with dpkg-buildpackage
-# -us -uc -b, in a copy of the source tree at OUT_DIR/src; the packages, the
-# .changes and the .buildinfo land in OUT_DIR, the log in OUT_DIR/build.log.
+# Builds the Debian source and binary packages as Debian does, with
+# dpkg-buildpackage -us -uc -F, in a copy of the source tree at OUT_DIR/src;
+# the source package (.dsc and tarball), the binary packages, the .changes
+# and the .buildinfo land in OUT_DIR, the log in OUT_DIR/build.log. The
+# build runs the unit suite (dh_auto_test) unless DEB_BUILD_OPTIONS says
+# nocheck.
 #   build_package.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
 source_dir=$1 out=$2
@@ -16,10 +19,10 @@ mkdir -p "$out"
 copy_source_tree "$source_dir" "$out/src"
 # dpkg-buildpackage writes its results beside the tree, that is into $out.
 # At a low priority: the timed tests that run beside it come first.
-if ! (cd "$out/src" && nice -n 10 dpkg-buildpackage -us -uc -b -J"$(nproc)") >"$out/build.log" 2>&1; then
+if ! (cd "$out/src" && nice -n 10 dpkg-buildpackage -us -uc -F -J"$(nproc)") >"$out/build.log" 2>&1; then
   tail -40 "$out/build.log"
   echo "FAIL: dpkg-buildpackage in $out/src"
   exit 1
 fi
-ls "$out"/*.deb "$out"/*.changes >/dev/null
-echo "built: $(cd "$out" && echo *.deb)"
+ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes >/dev/null
+echo "built: $(cd "$out" && echo *.dsc *.deb)"

@@ -92,8 +92,21 @@ cmp "$root/usr/share/metainfo/$app_id.metainfo.xml" "$build_dir/$app_id.metainfo
 grep -q '<project_license>GPL-3.0-or-later</project_license>' \
   "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo names another licence"
 grep -q 'License: GPL-3.0-or-later' "$root/usr/share/doc/talvex/copyright" || fail "copyright: no GPL"
-grep -q 'License: LGPL-2.1-or-later' "$root/usr/share/doc/talvex/copyright" \
-  || fail "copyright: the embedded face's licence is missing"
+# The embedded face's licence, with its notice, in the header's comment: no
+# file of the source carries it.
+copyright_text=$(tr -s ' \n' '  ' <"$root/usr/share/doc/talvex/copyright")
+for words in 'License: LGPL-2.1-or-later' 'GNU Lesser General Public License as published by the Free Software Foundation' \
+             '/usr/share/common-licenses/LGPL-2.1'; do
+  [[ "$copyright_text" == *"$words"* ]] || fail "copyright: the embedded face's licence lacks '$words'"
+done
+
+# The drawing is known as an SVG by its first 256 bytes, where
+# shared-mime-info looks for "<svg": GdkPixbuf, and so appstreamcli compose
+# on Debian 13, reads it only then.
+svg=$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg
+head -c 256 "$svg" | grep -q '<svg' || fail "the scalable icon's svg element starts past its first 256 bytes"
+rsvg_loader=$(find /usr/lib -path '*/gdk-pixbuf-2.0/*/loaders/*svg*' | head -1)
+[[ -n "$rsvg_loader" ]] || fail "no GdkPixbuf SVG loader (librsvg2-common) for appstreamcli compose"
 
 # A software centre's catalogue takes the component, with its icon in the
 # sizes it shows (appstreamcli compose drops a component without one).
@@ -108,6 +121,13 @@ for size in 48 64 128; do
   [[ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")" == "${size}x$size" ]] \
     || fail "the ${size}x$size icon has another size"
 done
+
+# The package build ran the unit suite (dh_auto_test), and all of it passed.
+unit_line=$(grep -E '^[0-9]+% tests passed, 0 tests failed out of [0-9]+$' "$deb_dir/build.log") \
+  || fail "the package build ran no unit suite: $(grep -E 'dh_auto_test|tests passed' "$deb_dir/build.log")"
+((${unit_line##* } >= 100)) || fail "the package build ran only ${unit_line##* } tests"
+grep -qF -- "-L '^unit\$'" "$deb_dir/build.log" || fail "the package build's tests were not the unit label's"
+echo "package build: $unit_line (the unit label)"
 
 # The manual page renders without a warning and names the version.
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/talvex.6.gz" 2>&1 >"$work/man.txt")
