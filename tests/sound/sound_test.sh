@@ -311,6 +311,13 @@ fi
 
 case "$test_case" in
   idle_beeps)
+    # The first sound opens the program's connection to a server that has
+    # only just started and uploads the theme's sample to it: allowed a
+    # second, as in the other cases. Every key after it has a key's
+    # feedback time.
+    press x
+    expect_sound "x first" 1
+    wait_for_quiet
     for key in x shift+f Return; do
       press "$key"
       expect_sound "$key"
