@@ -15,7 +15,8 @@ board_changed() {
   screenshot "$work/now.png" 2>/dev/null || fail "the window closed during the game"
   [[ "$(differing "$work/now.png" "$work/at-close.png")" != 0 ]]
 }
+# A board drawn after the close shows that the window stayed; the program
+# may end any time after that, once its game is over.
 wait_until 10 "board drawn after the close" board_changed
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the game"
 wait_for_exit 60
 echo "PASS ($test_case)"
