@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
 
 #include "board/board.h"
 #include "board/geometry.h"
@@ -13,6 +14,13 @@
 #include "platform/desktop/size_request.h"
 
 namespace talvex {
+
+namespace {
+
+// How long a window manager may take to answer the undoing of a state.
+constexpr int SizeStateAnswerMs = 1000;
+
+}  // namespace
 
 TForm1::TForm1(System& sys, Rng& rng, qreal devicePixelRatio)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -78,7 +86,10 @@ void TForm1::changeEvent(QEvent* event) {
   constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
   if (event->type() == QEvent::WindowStateChange && (windowState() & Sized) != 0) {
     setWindowState(windowState() & ~Sized);
+    // Only the manager's answer to the undoing counts, not a later resize
+    // of its own, such as a tiling one's.
     sizeStateUndone_ = true;
+    QTimer::singleShot(SizeStateAnswerMs, this, [this] { sizeStateUndone_ = false; });
   }
 }
 

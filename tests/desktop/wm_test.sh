@@ -335,7 +335,15 @@ if [[ "$wm" == i3 || "$wm" == sway ]]; then
   tile=$(window_size)
   board_x=$(((${tile%x*} - WINDOW_WIDTH) / 2)) board_y=$(((${tile#*x} - WINDOW_HEIGHT) / 2))
   shown=$(unlike_before "$work/tiled.png" "$board_x" "$board_y")
+  # The tile's new area around the board may be shown before the window has
+  # painted it in its colour.
   around=$(pixel "$work/tiled.png" 0 0)
+  for _ in $(seq 50); do
+    is_white "$around" || is_black "$around" || break
+    sleep 0.1
+    screenshot "$work/tiled.png"
+    around=$(pixel "$work/tiled.png" 0 0)
+  done
   echo "tiled: $tile, the board at $board_x, $board_y, $shown pixels unlike before, $around around"
   [[ "$shown" == 0 ]] || fail "tiled, the board at $board_x, $board_y differs in $shown pixels"
   # Painted over in the colour of the corner, the board's place leaves one colour.
