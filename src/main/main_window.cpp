@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QStyle>
-#include <QTimer>
 
 #include "board/board.h"
 #include "board/geometry.h"
@@ -86,18 +85,18 @@ void TForm1::changeEvent(QEvent* event) {
   constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
   if (event->type() == QEvent::WindowStateChange && (windowState() & Sized) != 0) {
     setWindowState(windowState() & ~Sized);
-    // Only the manager's answer to the undoing counts, not a later resize
-    // of its own, such as a tiling one's.
-    sizeStateUndone_ = true;
-    QTimer::singleShot(SizeStateAnswerMs, this, [this] { sizeStateUndone_ = false; });
+    sizeStateUndone_.start();
   }
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
-  if (sizeStateUndone_ && (windowState() & Sized) == 0) {
-    sizeStateUndone_ = false;
+  // Only the manager's answer to the undoing counts, not a later resize of
+  // its own, such as a tiling one's.
+  if (sizeStateUndone_.isValid() && !sizeStateUndone_.hasExpired(SizeStateAnswerMs) &&
+      (windowState() & Sized) == 0) {
+    sizeStateUndone_.invalidate();
     if (size() != minimumSize() && windowHandle() != nullptr) {
       RequestClientSize(*windowHandle(), minimumSize());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "game/game_run.h"
@@ -60,9 +61,9 @@ class TForm1 final : public QWidget, public InputHandlers {
   // A close asked for during a game waits until the game has returned.
   bool closeRequested_ = false;
   bool closed_ = false;
-  // A fullscreen or maximised state has been undone, and the size it gave
-  // may still stand.
-  bool sizeStateUndone_ = false;
+  // Since a fullscreen or maximised state was undone, whose size may still
+  // stand; invalid when none was, or its answer has come.
+  QElapsedTimer sizeStateUndone_;
 };
 
 }  // namespace talvex
