@@ -11,8 +11,8 @@
 # program with status 0. Under i3 and sway the window floats, and tiled it
 # shows the board whole in its middle; sway announces no frame, and there
 # the client area is centred. Whole games are the end-to-end tests' job.
-# Where mutter has no X11 session (mutter 50), its case is skipped (status
-# 77). CTest passes the programs in TALVEX, TALVEX_SEND_CLOSE,
+# Where mutter has no X11 session (mutter 50), CMake registers no mutter
+# case. CTest passes the programs in TALVEX, TALVEX_SEND_CLOSE,
 # TALVEX_FRAME_ESTIMATE and TALVEX_REQUEST_FULLSCREEN.
 #   wm_test.sh mutter|xfwm4|openbox|kwin_x11|kwin_wayland|gnome_wayland|i3|sway
 set -euo pipefail
@@ -84,11 +84,8 @@ mutter_options=()
 [[ "$mutter_help" == *--sm-disable* ]] && mutter_options+=(--sm-disable)
 case "$wm" in
   mutter)
-    if [[ "$mutter_help" != *--x11* ]]; then
-      echo "SKIP ($test_case): $(mutter --version 2>&1 | head -1) has no X11 session (no --x11);" \
-        "gnome_wayland covers it"
-      exit 77
-    fi
+    # CMake registers this case only where mutter has an X11 session.
+    [[ "$mutter_help" == *--x11* ]] || fail "$(mutter --version 2>&1 | head -1) has no X11 session (no --x11)"
     start_xvfb
     dbus-run-session -- mutter --x11 --replace "${mutter_options[@]}" >"$work/wm.log" 2>&1 & ;;
   xfwm4) start_xvfb; dbus-run-session -- xfwm4 --replace --compositor=off >"$work/wm.log" 2>&1 & ;;
