@@ -191,6 +191,38 @@ shows_play_board() {
 # pixels_signature IMAGE: a hash of the image's pixels alone, as 8-bit RGB,
 # whatever the file's format, depth or metadata.
 pixels_signature() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
+# pixels_signatures PICTURE...: the pixels_signature of each picture, a line
+# each in their order, from one convert for them all (a convert for each took
+# most of a loaded machine's time): the pictures, all of one size, are cut
+# apart in its output.
+pixels_signatures() {
+  local width height parts=$work/signature-parts
+  read -r width height < <(identify -format '%w %h\n' "$1")
+  rm -rf "$parts"
+  mkdir "$parts"
+  convert "$@" -depth 8 rgb:- | split --suffix-length=6 --numeric-suffixes --bytes=$((width * height * 3)) - "$parts/"
+  [[ $(find "$parts" -type f | wc -l) == "$#" ]] || fail "the $# pictures from $1 on are not all ${width}x$height"
+  (cd "$parts" && sha256sum -- *) | cut -d' ' -f1
+  rm -rf "$parts"
+}
+
+# result_table DIR: a line "SIGNATURE N" for each result screen result-N.png
+# in DIR, N from 0 to 30, as render_board results names them.
+result_table() {
+  local pictures=() signatures n
+  for n in $(seq 0 30); do pictures+=("$1/result-$n.png"); done
+  signatures=$(pixels_signatures "${pictures[@]}")
+  paste -d' ' <(echo "$signatures") <(seq 0 30)
+}
+
+# stimulus_table DIR: a line "SIGNATURE COL ROW DIGIT" for each board
+# COL-ROW-DIGIT.png in DIR, as render_board stimuli names them.
+stimulus_table() {
+  local boards=("$1"/*.png) names=() board name signatures
+  for board in "${boards[@]}"; do name=$(basename "$board" .png) && names+=("${name//-/ }"); done
+  signatures=$(pixels_signatures "${boards[@]}")
+  paste -d' ' <(echo "$signatures") <(printf '%s\n' "${names[@]}")
+}
 
 # reference_picture NAME: the path of the board's picture NAME (start, play,
 # result-N), from $TALVEX_PICTURES where CTest has rendered them for the
@@ -234,10 +266,8 @@ wait_for_result() {
   if [[ -n "${TALVEX_PICTURES:-}" ]]; then
     while read -r signature n; do result_with[$signature]=$n; done <"$TALVEX_PICTURES/results.txt"
   else
-    for n in $(seq 0 30); do
-      "$TALVEX_RENDER_BOARD" result "$n" "$work/result-$n.png"
-      result_with[$(pixels_signature "$work/result-$n.png")]=$n
-    done
+    "$TALVEX_RENDER_BOARD" results 30 "$work" || fail "cannot render the result screens"
+    while read -r signature n; do result_with[$signature]=$n; done < <(result_table "$work")
   fi
   local deadline=$((SECONDS + seconds))
   while ((SECONDS < deadline)); do
@@ -255,18 +285,14 @@ wait_for_result() {
 # each of the 90 stimuli, the signature being that of the play board as
 # $TALVEX_RENDER_BOARD draws it while the stimulus stands.
 render_stimuli() {
-  local table=$1 board name
+  local table=$1
   if [[ -n "${TALVEX_PICTURES:-}" ]]; then
     cp "$TALVEX_PICTURES/stimuli.txt" "$table"
     return 0
   fi
   mkdir -p "$work/boards"
   "$TALVEX_RENDER_BOARD" stimuli "$work/boards" || fail "cannot render the stimuli's boards"
-  : >"$table"
-  for board in "$work"/boards/*.png; do
-    name=$(basename "$board" .png)
-    echo "$(pixels_signature "$board") ${name//-/ }" >>"$table"
-  done
+  stimulus_table "$work/boards" >"$table"
   [[ $(wc -l <"$table") == 90 ]] || fail "$(wc -l <"$table") stimuli's boards rendered, not 90"
 }
 

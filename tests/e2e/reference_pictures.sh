@@ -27,11 +27,8 @@ mkdir -p "$new/stimuli"
 "$render_board" play "$new/play.png" || fail "cannot render the play board"
 "$render_board" results 30 "$new" || fail "cannot render the result screens"
 "$render_board" stimuli "$new/stimuli" || fail "cannot render the stimuli's boards"
-for n in $(seq 0 30); do echo "$(pixels_signature "$new/result-$n.png") $n"; done >"$new/results.txt"
-for board in "$new"/stimuli/*.png; do
-  name=$(basename "$board" .png)
-  echo "$(pixels_signature "$board") ${name//-/ }"
-done >"$new/stimuli.txt"
+result_table "$new" >"$new/results.txt"
+stimulus_table "$new/stimuli" >"$new/stimuli.txt"
 [[ $(wc -l <"$new/stimuli.txt") == 90 ]] || fail "$(wc -l <"$new/stimuli.txt") stimuli's boards, not 90"
 [[ $(sort -u -k1,1 "$new/stimuli.txt" "$new/results.txt" | wc -l) == 121 ]] \
   || fail "two of the pictures have the same pixels"
