@@ -186,7 +186,9 @@ expect_sound() {
   rms=$(window_rms "$mark_pos" "$within")
   louder "$rms" "$threshold" || {
     (($(bells_seen) > mark_bells)) && fail "$1: no sound within ${within}s (RMS $rms), the X bell rang"
-    fail "$1: no sound within ${within}s (RMS $rms)"
+    # How late it came, if at all, tells a slow sound from a lost one.
+    window_rms "$mark_pos" 3 >/dev/null
+    fail "$1: no sound within ${within}s (RMS $rms); within 3 s, sound from $(onset_ms) ms on"
   }
   no_new_bell "$1"
   echo "$1: sound within ${within}s, from $(onset_ms) ms on, RMS $rms"
