@@ -64,10 +64,9 @@ start_xvfb() {
 
 # wait_for_window SECONDS: waits for the program's window and sets $window.
 wait_for_window() {
-  local seconds=$1
-  local candidate
+  local deadline=$((SECONDS + $1)) candidate
   window=''
-  for _ in $(seq $((seconds * 20))); do
+  while ((SECONDS < deadline)); do
     # By class and title: some window managers title their frames after the
     # window they hold.
     for candidate in $(xdotool search --onlyvisible --classname '^talvex$' 2>/dev/null); do
@@ -110,22 +109,23 @@ pointer_inside() {
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  local deadline=$((SECONDS + seconds))
+  local start=$SECONDS deadline=$((SECONDS + seconds))
   until "$@"; do
     ((SECONDS < deadline)) || fail "no $what within ${seconds}s"
     sleep 0.05
   done
+  # Where a case stalled shows in its log even when CTest ends it.
+  echo "$what after $((SECONDS - start)) s" >&2
 }
 
 # wait_for_exit SECONDS: waits for the program to end and fails unless it
 # ended with status 0 in time.
 wait_for_exit() {
-  local seconds=$1 status=0
-  for _ in $(seq $((seconds * 10))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "still running after ${seconds}s"
+  local seconds=$1 status=0 deadline=$((SECONDS + $1))
+  while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    fail "still running after ${seconds}s ($(ps -o stat=,wchan= -p "$app_pid")): $(tail -5 "$work/talvex.log")"
+  fi
   wait "$app_pid" || status=$?
   app_pid=''
   [[ $status -eq 0 ]] || fail "exit status $status"
