@@ -62,11 +62,14 @@ start_xvfb() {
   fail "no X server"
 }
 
+# now_us: the clock in microseconds, for deadlines finer than $SECONDS.
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
 # wait_for_window SECONDS: waits for the program's window and sets $window.
 wait_for_window() {
-  local deadline=$((SECONDS + $1)) candidate
+  local deadline=$(($(now_us) + $1 * 1000000)) candidate
   window=''
-  while ((SECONDS < deadline)); do
+  while (($(now_us) < deadline)); do
     # By class and title: some window managers title their frames after the
     # window they hold.
     for candidate in $(xdotool search --onlyvisible --classname '^talvex$' 2>/dev/null); do
@@ -121,8 +124,9 @@ wait_until() {
 # wait_for_exit SECONDS: waits for the program to end and fails unless it
 # ended with status 0 in time.
 wait_for_exit() {
-  local seconds=$1 status=0 deadline=$((SECONDS + $1))
-  while kill -0 "$app_pid" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.1; done
+  local seconds=$1 status=0 deadline
+  deadline=$(($(now_us) + seconds * 1000000))
+  while kill -0 "$app_pid" 2>/dev/null && (($(now_us) < deadline)); do sleep 0.1; done
   if kill -0 "$app_pid" 2>/dev/null; then
     fail "still running after ${seconds}s ($(ps -o stat=,wchan= -p "$app_pid")): $(tail -5 "$work/talvex.log")"
   fi
