@@ -67,7 +67,7 @@ now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
 # wait_for_window SECONDS: waits for the program's window and sets $window.
 wait_for_window() {
-  local deadline=$(($(now_us) + $1 * 1000000)) candidate
+  local start=$SECONDS deadline=$(($(now_us) + $1 * 1000000)) candidate
   window=''
   while (($(now_us) < deadline)); do
     # By class and title: some window managers title their frames after the
@@ -75,6 +75,7 @@ wait_for_window() {
     for candidate in $(xdotool search --onlyvisible --classname '^talvex$' 2>/dev/null); do
       [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "Talvex ("* ]] || continue
       window=$candidate
+      echo "the program's window after $((SECONDS - start)) s" >&2
       return 0
     done
     sleep 0.05
