@@ -157,7 +157,16 @@ keys() { local key; for key in "$@"; do xdotool key --delay 20 "$key"; done; }
 # screenshot FILE: the window's client area as an image. -silent: import
 # otherwise rings the X bell as it starts and ends, which the sound tests
 # would take for the program's.
-screenshot() { import -silent -window "$window" "$1"; }
+screenshot() { grab_window "$1"; }
+
+# grab_window OUT: import of the window, bounded: a case once stalled for
+# minutes without a word where its screenshots raced the window's end.
+grab_window() {
+  local status=0
+  timeout 20 import -silent -window "$window" "$@" || status=$?
+  ((status != 124)) || echo "import of window $window hung for 20 s" >&2
+  return "$status"
+}
 
 # differing A B: the number of pixels in which two images differ, or what
 # compare says instead. ImageMagick 7 (Debian 14) appends the count's share
@@ -177,7 +186,7 @@ is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 # window_signature: pixels_signature of what the window shows now, taken
 # without a file in between.
 window_signature() {
-  import -silent -window "$window" -depth 8 rgb:- | sha256sum | cut -d' ' -f1
+  grab_window -depth 8 rgb:- | sha256sum | cut -d' ' -f1
 }
 
 # shows_play_board: whether the window shows the play board, whatever digit
