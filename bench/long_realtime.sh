@@ -8,7 +8,7 @@ talvex=$1 seconds=$2
 # shellcheck source=../scripts/lib/x_session.sh
 source "$(dirname "$0")/../scripts/lib/x_session.sh"
 start_xvfb
-start_program 5 "$talvex"
+start_program 30 "$talvex"
 
 rss() { awk '/^VmRSS:/ {print $2 / 1024}' "/proc/$app_pid/status" 2>/dev/null || echo 0; }
 keys=(f j f j Up Down x Return F space)

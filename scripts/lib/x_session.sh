@@ -66,6 +66,9 @@ start_xvfb() {
 now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 
 # wait_for_window SECONDS: waits for the program's window and sets $window.
+# The checks wait for it generously (30 s): on a loaded machine, with cases
+# starting side by side at a low priority, it took over 5 s; how fast the
+# program starts is the benchmarks' to measure.
 wait_for_window() {
   local start=$SECONDS deadline=$(($(now_us) + $1 * 1000000)) candidate
   window=''

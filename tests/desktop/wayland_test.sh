@@ -104,12 +104,12 @@ case "$test_case" in
     # Not start_program: XWayland refuses to have its pointer moved.
     env QT_DEBUG_PLUGINS=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
     app_pid=$!
-    wait_for_window 10 || fail "no window on XWayland"
+    wait_for_window 30 || fail "no window on XWayland"
     [[ "$(loaded_platform "$work/talvex.log")" == xcb ]] \
       || fail "runs on $(loaded_platform "$work/talvex.log"), not on X11 through XWayland"
     expect_title "Talvex (Dual-2-Back)"
     "$TALVEX_SEND_CLOSE" "$window"
-    wait_for_exit 5
+    wait_for_exit 15
     ;;
   native)
     # The program itself: it loads the Wayland plugin and opens its window,

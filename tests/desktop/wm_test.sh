@@ -164,7 +164,7 @@ echo "window manager: $name; frame announced before mapping: $estimate"
 # Not start_program: XWayland does not let its pointer be moved from outside.
 "$TALVEX" >"$work/talvex.log" 2>&1 &
 app_pid=$!
-wait_for_window 10 || fail "no window within 10s: $(tail -5 "$work/talvex.log")"
+wait_for_window 30 || fail "no window within 30s: $(tail -5 "$work/talvex.log")"
 expect_title "Talvex (Dual-2-Back)"
 
 # outer_frame: the outer frame's position and size, "x y width height".

@@ -6,4 +6,4 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x_session.sh"
 test_case=$(basename "$0" .sh)
 start_xvfb
-start_program 5 env QT_QPA_PLATFORM=xcb "$TALVEX"
+start_program 30 env QT_QPA_PLATFORM=xcb "$TALVEX"

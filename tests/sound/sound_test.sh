@@ -276,7 +276,7 @@ expect_bell() {
 # no user's sound theme or switch decides the outcome.
 start_talvex() {
   local server=$1
-  start_program 5 env -u PULSE_SINK QT_QPA_PLATFORM=xcb PULSE_SERVER="$server" \
+  start_program 30 env -u PULSE_SINK QT_QPA_PLATFORM=xcb PULSE_SERVER="$server" \
     PULSE_COOKIE="$work/pulse-cookie" XDG_CONFIG_HOME="$work/config" \
     XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data" "$talvex"
 }

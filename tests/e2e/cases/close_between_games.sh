@@ -4,5 +4,5 @@ set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 
 "$TALVEX_SEND_CLOSE" "$window"
-wait_for_exit 5
+wait_for_exit 15
 echo "PASS ($test_case)"
