@@ -135,14 +135,11 @@ manager_name() {
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
   [[ -n "$check" ]] && xprop -id "$check" _NET_WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"/\1/p'
 }
-# A minute by the clock: on a loaded machine KWin's Wayland session took
-# longer than 300 polls.
-name='' manager_deadline=$(($(now_us) + 60 * 1000000))
-while (($(now_us) < manager_deadline)); do
-  name=$(manager_name) && [[ -n "$name" ]] && break
-  sleep 0.05
-done
-[[ -n "$name" ]] || fail "$wm did not start within 60 s"
+manager_named() { name=$(manager_name) && [[ -n "$name" ]]; }
+# A minute: on a loaded machine KWin's Wayland session took longer than 300
+# polls.
+name=''
+wait_until 60 "$wm naming itself" manager_named
 estimate='none'
 case "$wm" in
   kwin_*) sleep 1 ;;  # KWin offers no frame requests
