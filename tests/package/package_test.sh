@@ -122,13 +122,6 @@ for size in 48 64 128; do
     || fail "the ${size}x$size icon has another size"
 done
 
-# The package build ran the unit suite (dh_auto_test), and all of it passed.
-unit_line=$(grep -E '^[0-9]+% tests passed, 0 tests failed out of [0-9]+$' "$deb_dir/build.log") \
-  || fail "the package build ran no unit suite: $(grep -E 'dh_auto_test|tests passed' "$deb_dir/build.log")"
-((${unit_line##* } >= 100)) || fail "the package build ran only ${unit_line##* } tests"
-grep -qF -- "-L '^unit\$'" "$deb_dir/build.log" || fail "the package build's tests were not the unit label's"
-echo "package build: $unit_line (the unit label)"
-
 # The manual page renders without a warning and names the version.
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/talvex.6.gz" 2>&1 >"$work/man.txt")
 [[ -z "$man_warnings" ]] || fail "man warns: $man_warnings"

@@ -8,19 +8,29 @@
 # those that package.build made: they must be the same to the byte. Where
 # they are not, diffoscope shows how they differ. Timestamps come from
 # SOURCE_DATE_EPOCH, which dpkg-buildpackage takes from debian/changelog
-# unless the caller sets it.
+# unless the caller sets it. package.build leaves out the package's run of
+# the unit suite (nocheck); this build runs it, as Debian's builders do, and
+# it must pass there.
 #   reproducible_test.sh DEB_DIR
 set -euo pipefail
 deb_dir=$1
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 
-"$(dirname "$0")/build_package.sh" "$deb_dir/src" "$work/second-build" >/dev/null \
-  || { tail -30 "$work/second-build/build.log"; fail "the second package build failed"; }
+build=$work/second-build
+env -u DEB_BUILD_OPTIONS "$(dirname "$0")/build_package.sh" "$deb_dir/src" "$build" >/dev/null \
+  || { tail -30 "$build/build.log"; fail "the second package build failed"; }
+
+# The build ran the unit suite (dh_auto_test), and all of it passed.
+unit_line=$(grep -E '^[0-9]+% tests passed, 0 tests failed out of [0-9]+$' "$build/build.log") \
+  || fail "the package build ran no unit suite: $(grep -E 'dh_auto_test|tests passed' "$build/build.log")"
+((${unit_line##* } >= 100)) || fail "the package build ran only ${unit_line##* } tests"
+grep -qF -- "-L '^unit\$'" "$build/build.log" || fail "the package build's tests were not the unit label's"
+echo "package build: $unit_line (the unit label)"
 
 compared=0
 for first in "$deb_dir"/*.deb; do
-  second=$work/second-build/$(basename "$first")
+  second=$build/$(basename "$first")
   [[ -f "$second" ]] || fail "the second build made no $(basename "$first")"
   if ! cmp -s "$first" "$second"; then
     diffoscope --text - "$first" "$second" | head -100 || true
