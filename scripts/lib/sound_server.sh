@@ -22,23 +22,19 @@ start_sound_server() {
   esac
   on_exit stop_sound_server
   export PULSE_SERVER="unix:$work/pulse/native" PULSE_COOKIE="$work/pulse-cookie"
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    kill -0 "$pulse_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  within 30 answers_or_ended || true
   pactl info >/dev/null 2>&1 || fail "the sound server did not start: $(tail -n 3 "$work"/pulse*.log)"
   if [[ "$SOUND_SERVER" == pipewire ]]; then
     pactl load-module module-null-sink sink_name=talvex_test rate=$SINK_RATE >/dev/null \
       || fail "pipewire-pulse made no null sink"
   fi
   # The session manager picks its default sink on its own time.
-  for _ in $(seq 100); do
-    pactl set-default-sink talvex_test 2>/dev/null
-    [[ "$(pactl get-default-sink 2>/dev/null)" == talvex_test ]] && return 0
-    sleep 0.05
-  done
-  fail "the null sink did not become the default"
+  within 30 null_sink_default || fail "the null sink did not become the default"
+}
+answers_or_ended() { pactl info >/dev/null 2>&1 || ! kill -0 "$pulse_pid" 2>/dev/null; }
+null_sink_default() {
+  pactl set-default-sink talvex_test 2>/dev/null
+  [[ "$(pactl get-default-sink 2>/dev/null)" == talvex_test ]]
 }
 
 start_pulseaudio() {
@@ -66,10 +62,10 @@ start_pipewire() {
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/pipewire-bus" \
     >"$work/pulse-bus.log" 2>&1 &
   sound_server_pids=($!)
-  for _ in $(seq 100); do [[ -S "$work/pipewire-bus" ]] && break; sleep 0.05; done
+  within 30 test -S "$work/pipewire-bus" || true
   "${environment[@]}" pipewire >"$work/pulse-pipewire.log" 2>&1 &
   sound_server_pids+=($!)
-  for _ in $(seq 100); do [[ -S "$work/pipewire-0" ]] && break; sleep 0.05; done
+  within 30 test -S "$work/pipewire-0" || true
   "${environment[@]}" wireplumber >"$work/pulse-wireplumber.log" 2>&1 &
   sound_server_pids+=($!)
   "${environment[@]}" pipewire-pulse >"$work/pulse.log" 2>&1 &

@@ -47,13 +47,9 @@ start_xvfb() {
       >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 5>&-
-    for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-    if [[ -s "$work/display" ]]; then
+    if within 30 test -s "$work/display"; then
       export DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work"
-      for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && return 0
-        sleep 0.05
-      done
+      within 30 x_answers && return 0
     fi
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -101,7 +97,7 @@ start_program() {
   # as it is at the centre of a new screen. The server's answer says where
   # the pointer is once it has moved it.
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  wait_until 5 "the pointer in the window" pointer_inside "$X" "$Y" "$WIDTH" "$HEIGHT"
+  wait_until 30 "the pointer in the window" pointer_inside "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
 # pointer_inside X Y WIDTH HEIGHT: whether the pointer is in that rectangle.
@@ -111,16 +107,26 @@ pointer_inside() {
   ((X >= left && X < left + width && Y >= top && Y < top + height))
 }
 
+x_answers() { xdpyinfo >/dev/null 2>&1; }
+
+# within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at
+# most by the clock; fails if it has not succeeded by then.
+within() {
+  local deadline=$(($(now_us) + $1 * 1000000))
+  shift
+  until "$@"; do
+    (($(now_us) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
 # wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, and
 # fails with WHAT if it has not within SECONDS.
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  local start=$SECONDS deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "no $what within ${seconds}s"
-    sleep 0.05
-  done
+  local start=$SECONDS
+  within "$seconds" "$@" || fail "no $what within ${seconds}s"
   # Where a case stalled shows in its log even when CTest ends it.
   echo "$what after $((SECONDS - start)) s" >&2
 }

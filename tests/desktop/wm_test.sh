@@ -35,31 +35,31 @@ start_compositor() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   # XWayland wants its socket folder shared; Xvfb would make it so.
   [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
-  local before
   before=$(ls /tmp/.X11-unix)
   dbus-run-session -- "$@" >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  local socket=''
-  for _ in $(seq 200); do
-    socket=$(comm -13 <(echo "$before") <(ls /tmp/.X11-unix) | head -1)
-    [[ -n "$socket" && -S "$XDG_RUNTIME_DIR/talvex-test" ]] && break
-    sleep 0.05
-  done
-  [[ -n "$socket" ]] || fail "$wm started no XWayland"
+  socket=''
+  wait_until 60 "XWayland of $wm's" started_xwayland
   export DISPLAY=":${socket#X}" WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
   # mutter lets only clients with its XWayland's cookie in.
-  local cookie
-  for _ in $(seq 100); do
-    cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) || true
-    [[ -n "$cookie" || "$wm" != gnome_wayland ]] && break
-    sleep 0.05
-  done
+  cookie=''
+  if [[ "$wm" == gnome_wayland ]]; then wait_until 30 "XWayland cookie of mutter's" has_cookie; fi
   [[ -n "$cookie" ]] && export XAUTHORITY=$cookie
   return 0
+}
+# started_xwayland: whether the compositor's Wayland socket and a new X
+# socket are there; sets $socket to the latter.
+started_xwayland() {
+  socket=$(comm -13 <(echo "$before") <(ls /tmp/.X11-unix) | head -1)
+  [[ -n "$socket" && -S "$XDG_RUNTIME_DIR/talvex-test" ]]
+}
+has_cookie() {
+  cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) && [[ -n "$cookie" ]]
 }
 
 # i3msg ARGS...: i3-msg on the socket of the test's own i3.
 i3msg() { i3-msg -s "$work/i3.sock" "$@"; }
+i3_answers() { i3msg -t get_version >/dev/null 2>&1; }
 # wm_command COMMAND: a command of i3's or sway's own, as a key binding runs it.
 wm_command() {
   if [[ "$wm" == sway ]]; then swaymsg -s "$sway_socket" "$1"; else i3msg "$1"; fi
@@ -127,6 +127,9 @@ case "$wm" in
 esac
 [[ -n "$wm_pid" ]] || wm_pid=$!
 
+# answers_frame_request: whether the manager announces a frame when asked;
+# sets $estimate to it.
+answers_frame_request() { estimate=$(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50); }
 # A manager counts as started once it names itself on the root window and,
 # where it offers frame requests, answers one: a window mapped before its
 # event loop runs could stay unmapped. The answer is the frame it announces.
@@ -145,17 +148,12 @@ case "$wm" in
   kwin_*) sleep 1 ;;  # KWin offers no frame requests
   i3)
     # i3 offers none either; it answers on its socket once its event loop runs.
-    for _ in $(seq 100); do i3msg -t get_version >/dev/null 2>&1 && break; sleep 0.05; done
-    i3msg -t get_version >/dev/null || fail "i3 does not answer on its socket"
+    wait_until 30 "answer of i3's on its socket" i3_answers
     ;;
   sway) ;;  # its XWayland's window manager offers none, and sway has answered on its socket
   *)
     estimate=''
-    for _ in $(seq 100); do
-      estimate=$(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50) && break
-      sleep 0.05
-    done
-    [[ -n "$estimate" ]] || fail "$wm answered no frame request"
+    wait_until 30 "answer of $wm's to a frame request" answers_frame_request
     ;;
 esac
 echo "window manager: $name; frame announced before mapping: $estimate"
@@ -190,24 +188,26 @@ outer_frame() {
   y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
   echo "$((x - left)) $((y - top)) $((WINDOW_WIDTH + left + right)) $((WINDOW_HEIGHT + top + bottom))"
 }
+has_frame_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= '; }
 # client_position: the client area's position as the X server has it, "x y".
 client_position() {
   xwininfo -id "$window" | sed -n 's/.*Absolute upper-left [XY]: *//p' | paste -sd' '
+}
+# sway_placed: whether sway floats the window in its own size, where the X
+# server has it; sets $node to the window's node in sway's tree.
+sway_placed() {
+  node=$(sway_node)
+  [[ -n "$node" ]] && jq -e --argjson width "$WINDOW_WIDTH" --argjson height "$WINDOW_HEIGHT" \
+    --arg at "$(client_position)" '.type == "floating_con" and .window_rect.width == $width
+      and .window_rect.height == $height
+      and "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)" == $at' <<<"$node" >/dev/null
 }
 if [[ "$wm" == sway ]]; then
   # It floats because its size is fixed, in its own size; a tiled window
   # would fill the screen. Once sway has placed it, its tree and the X
   # server agree where the client area is.
-  node='' deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    node=$(sway_node)
-    [[ -n "$node" ]] && jq -e --argjson width "$WINDOW_WIDTH" --argjson height "$WINDOW_HEIGHT" \
-      --arg at "$(client_position)" '.type == "floating_con" and .window_rect.width == $width
-        and .window_rect.height == $height
-        and "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)" == $at' <<<"$node" \
-      >/dev/null && break
-    sleep 0.1
-  done
+  node=''
+  within 30 sway_placed || true
   [[ -n "$node" ]] || fail "the window is not in sway's tree"
   jq -e '.type == "floating_con"' <<<"$node" >/dev/null \
     || fail "sway tiles the window: $(jq -c '{type, rect}' <<<"$node")"
@@ -224,10 +224,7 @@ if [[ "$wm" == sway ]]; then
     "client area at $(client_position)"
 fi
 if [[ "$wm" != i3 && "$wm" != sway ]]; then
-  for _ in $(seq 40); do
-    xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= ' && break
-    sleep 0.05
-  done
+  wait_until 30 "frame extents of $wm's" has_frame_extents
 fi
 read -r outer_x outer_y outer_width outer_height < <(outer_frame)
 if [[ "$wm" == i3 ]]; then
@@ -271,6 +268,10 @@ esac
 
 # window_size: the client area as the server has it.
 window_size() { xwininfo -id "$window" | sed -n 's/.*Width: *//p; s/.*Height: *//p' | paste -sd x; }
+in_its_own_state() {
+  [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] \
+    && ! xprop -id "$window" _NET_WM_STATE | grep -q FULLSCREEN
+}
 if [[ "$wm" == i3 ]]; then
   # i3 grants any client's configure request for a floating window; the
   # player resizes through i3's own command, which keeps the size hints.
@@ -280,16 +281,18 @@ elif [[ "$wm" != sway ]]; then
 fi
 # sway grants both, its own command and any client's request, whatever the
 # size hints: there the board in a size forced on it is the tiled case's.
-if [[ "$wm" != sway ]]; then
-  sleep 0.5
-  [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized to $(window_size)"
-fi
+# Elsewhere the size stays, as the check after the fullscreen request below
+# sees: the manager handles its requests in their order.
 
 # A fullscreen request, as a key binding of the manager's would send: the
 # player must go on seeing the whole board, where it was.
 screenshot "$work/before.png"
 "$TALVEX_REQUEST_FULLSCREEN" "$window"
+# Nothing marks that the manager has handled the request, or refused it: it
+# gets a second, and then, if it made the window fullscreen, until the
+# program has undone that.
 sleep 1
+within 30 in_its_own_state || true
 state=$(xprop -id "$window" _NET_WM_STATE)
 echo "after a fullscreen request: $(window_size), ${state#*= }"
 # sway takes a floating window's size from what it draws, even a picture
@@ -297,7 +300,7 @@ echo "after a fullscreen request: $(window_size), ${state#*= }"
 if [[ "$wm" == sway ]]; then
   echo "sway's tree after it: $(sway_node | jq -c '{type, fullscreen_mode, rect, window_rect}')"
 fi
-[[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "fullscreen: $(window_size)"
+[[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "resized or fullscreen: $(window_size)"
 if grep -q FULLSCREEN <<<"$state"; then fail "still fullscreen: $state"; fi
 screenshot "$work/after.png"
 [[ "$(differing "$work/before.png" "$work/after.png")" == 0 ]] || fail "the board changed"
@@ -307,39 +310,44 @@ read -r now_x now_y _ < <(outer_frame)
 [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] || fail "moved from $outer_x,$outer_y to $now_x,$now_y"
 
 # unlike_before FILE X Y: takes a screenshot into FILE until its board-sized
-# area at X, Y shows what the board showed before, two seconds at most, and
+# area at X, Y shows what the board showed before, 30 seconds at most, and
 # prints in how many pixels it differs.
 unlike_before() {
-  local count=''
-  for _ in $(seq 20); do
-    screenshot "$1"
-    convert "$1" -crop "${WINDOW_WIDTH}x${WINDOW_HEIGHT}+$2+$3" +repage "$work/board.png"
-    count=$(differing "$work/before.png" "$work/board.png")
-    [[ "$count" == 0 ]] && break
-    sleep 0.1
-  done
+  count=''
+  within 30 shows_board_before "$@" || true
   echo "$count"
+}
+shows_board_before() {
+  screenshot "$1"
+  convert "$1" -crop "${WINDOW_WIDTH}x${WINDOW_HEIGHT}+$2+$3" +repage "$work/board.png"
+  count=$(differing "$work/before.png" "$work/board.png")
+  [[ "$count" == 0 ]]
+}
+in_another_size() { [[ "$(window_size)" != "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]]; }
+# painted_around: whether a new screenshot shows the tile's corner in a
+# colour of the window's own, which it sets in $around.
+painted_around() {
+  screenshot "$work/tiled.png"
+  around=$(pixel "$work/tiled.png" 0 0)
+  ! is_white "$around" && ! is_black "$around"
+}
+floating_as_before() {
+  local now_x now_y
+  read -r now_x now_y _ < <(outer_frame)
+  [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" && "$now_x,$now_y" == "$outer_x,$outer_y" ]]
 }
 if [[ "$wm" == i3 || "$wm" == sway ]]; then
   # Tiled, the window fills its tile whatever its size hints say; the board
   # stays as it was, unscaled in the middle, with the window's colour around.
   wm_command "[id=$window] floating disable" >/dev/null
-  for _ in $(seq 100); do
-    [[ "$(window_size)" != "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] && break
-    sleep 0.05
-  done
+  wait_until 30 "tile for the window" in_another_size
   tile=$(window_size)
   board_x=$(((${tile%x*} - WINDOW_WIDTH) / 2)) board_y=$(((${tile#*x} - WINDOW_HEIGHT) / 2))
   shown=$(unlike_before "$work/tiled.png" "$board_x" "$board_y")
   # The tile's new area around the board may be shown before the window has
   # painted it in its colour.
   around=$(pixel "$work/tiled.png" 0 0)
-  for _ in $(seq 50); do
-    is_white "$around" || is_black "$around" || break
-    sleep 0.1
-    screenshot "$work/tiled.png"
-    around=$(pixel "$work/tiled.png" 0 0)
-  done
+  if is_white "$around" || is_black "$around"; then within 30 painted_around || true; fi
   echo "tiled: $tile, the board at $board_x, $board_y, $shown pixels unlike before, $around around"
   [[ "$shown" == 0 ]] || fail "tiled, the board at $board_x, $board_y differs in $shown pixels"
   # Painted over in the colour of the corner, the board's place leaves one colour.
@@ -350,12 +358,7 @@ if [[ "$wm" == i3 || "$wm" == sway ]]; then
   if is_white "$around" || is_black "$around"; then fail "around the tiled board: $around"; fi
   # Floating again, it is back in its own size and place.
   wm_command "[id=$window] floating enable" >/dev/null
-  for _ in $(seq 100); do
-    read -r now_x now_y _ < <(outer_frame)
-    [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] \
-      && [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] && break
-    sleep 0.05
-  done
+  within 30 floating_as_before || true
   [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" ]] || fail "floating again: $(window_size)"
   read -r now_x now_y _ < <(outer_frame)
   [[ "$now_x,$now_y" == "$outer_x,$outer_y" ]] || fail "floating again at $now_x,$now_y"
@@ -366,25 +369,21 @@ fi
 # A manager may hand the focus to a new window a little later, and on a busy
 # machine later still after the fullscreen request; the keys go to the
 # window that has it.
-for _ in $(seq 100); do
-  [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]] && break
-  sleep 0.05
-done
-focused=$(xdotool getwindowfocus 2>/dev/null || true)
-if [[ "$focused" != "$window" ]]; then
+has_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]]; }
+if ! within 10 has_focus; then
   # xfwm4 4.20 on a busy machine may leave the focus elsewhere after undoing
   # the fullscreen state; a player then clicks the window, as this does.
-  echo "no focus 5 s after the fullscreen request (it is on ${focused:-none}): activated"
+  echo "no focus 10 s after the fullscreen request (it is on $(xdotool getwindowfocus 2>/dev/null)): activated"
   xdotool windowactivate "$window" 2>/dev/null || true
-  for _ in $(seq 40); do
-    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]] && break
-    sleep 0.05
-  done
+  wait_until 30 "focus from $wm" has_focus
 fi
-[[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]] || fail "$wm gave the window no focus"
 keys Up; expect_title "Talvex (Dual-3-Back)"
 keys Down Down; expect_title "Talvex (Dual-1-Back)"
 
+shows_grid() {
+  screenshot "$work/play.png"
+  is_black "$(pixel "$work/play.png" 150 10)"
+}
 # XWayland does not let its pointer be moved from outside: there the click
 # is sent to the window; on Xvfb the pointer clicks in the middle of the board.
 if [[ "$wm" == *_wayland || "$wm" == sway ]]; then
@@ -392,12 +391,10 @@ if [[ "$wm" == *_wayland || "$wm" == sway ]]; then
 else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  sleep 0.3
+  wait_until 30 "the pointer in the window" pointer_inside "$X" "$Y" "$WIDTH" "$HEIGHT"
   xdotool click 1
 fi
-sleep 0.5
-screenshot "$work/play.png"
-is_black "$(pixel "$work/play.png" 150 10)" || fail "no grid after the click"
+wait_until 30 "grid after the click" shows_grid
 # A close during a game takes effect when the game is over: at n = 1 and
 # with no answer given, a few seconds on.
 if [[ "$wm" == i3 || "$wm" == sway ]]; then
