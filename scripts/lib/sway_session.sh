@@ -36,7 +36,7 @@ start_sway() {
   on_exit 'kill "$sway_pid" 2>/dev/null'
   local x_socket='' deadline=$((SECONDS + 20))
   while ((SECONDS < deadline)); do
-    [[ "$session" == xwayland ]] && x_socket=$(comm -13 <(echo "$before") <(ls /tmp/.X11-unix) | head -1)
+    [[ "$session" == xwayland ]] && { x_socket=$(new_x_socket "$sway_pid" "$before") || true; }
     sway_socket=$(ls "$sway_dir"/runtime/sway-ipc.*.sock 2>/dev/null | head -1) || true
     [[ -n "$sway_socket" && ("$session" == native || -n "$x_socket") ]] \
       && swaymsg -s "$sway_socket" -t get_version >/dev/null 2>&1 && break

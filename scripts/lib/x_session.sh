@@ -107,6 +107,31 @@ pointer_inside() {
   ((X >= left && X < left + width && Y >= top && Y < top + height))
 }
 
+# new_x_socket PID BEFORE: the name (XN) of an X socket in /tmp/.X11-unix
+# that BEFORE, an earlier listing of that folder, lacks and that PID or a
+# process under it listens on. Other suites' X servers, on this machine or in
+# a release root beside it, come and go there meanwhile.
+new_x_socket() {
+  local name inode pid
+  for name in $(comm -13 <(echo "$2") <(ls /tmp/.X11-unix)); do
+    for inode in $(awk -v path="/tmp/.X11-unix/$name" '$NF == path {print $7}' /proc/net/unix); do
+      for pid in "$1" $(descendants "$1"); do
+        if find "/proc/$pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .; then
+          echo "$name"
+          return 0
+        fi
+      done
+    done
+  done
+  return 1
+}
+
+# descendants PID: the processes under PID, one a line.
+descendants() {
+  ps -e -o pid=,ppid= | awk -v top="$1" '{ parent[$1] = $2 }
+    END { for (p in parent) { q = p; while ((q in parent) && q != top) q = parent[q]; if (q == top && p != top) print p } }'
+}
+
 x_answers() { xdpyinfo >/dev/null 2>&1; }
 
 # within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at

@@ -50,8 +50,7 @@ start_compositor() {
 # started_xwayland: whether the compositor's Wayland socket and a new X
 # socket are there; sets $socket to the latter.
 started_xwayland() {
-  socket=$(comm -13 <(echo "$before") <(ls /tmp/.X11-unix) | head -1)
-  [[ -n "$socket" && -S "$XDG_RUNTIME_DIR/talvex-test" ]]
+  socket=$(new_x_socket "$wm_pid" "$before") && [[ -S "$XDG_RUNTIME_DIR/talvex-test" ]]
 }
 has_cookie() {
   cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) && [[ -n "$cookie" ]]
