@@ -27,8 +27,6 @@ start_sway() {
     chmod 711 "$work"  # the user may pass through to its folder, and no further
   fi
   [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
-  local before
-  before=$(ls /tmp/.X11-unix)
   (cd "$sway_dir" && exec "${sway_user[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin \
     HOME="$sway_dir/home" XDG_RUNTIME_DIR="$sway_dir/runtime" WLR_BACKENDS=headless \
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$sway_dir/config") >"$work/sway.log" 2>&1 &
@@ -36,7 +34,7 @@ start_sway() {
   on_exit 'kill "$sway_pid" 2>/dev/null'
   local x_socket='' deadline=$((SECONDS + 20))
   while ((SECONDS < deadline)); do
-    [[ "$session" == xwayland ]] && { x_socket=$(new_x_socket "$sway_pid" "$before") || true; }
+    [[ "$session" == xwayland ]] && { x_socket=$(x_socket_of "$sway_pid") || true; }
     sway_socket=$(ls "$sway_dir"/runtime/sway-ipc.*.sock 2>/dev/null | head -1) || true
     [[ -n "$sway_socket" && ("$session" == native || -n "$x_socket") ]] \
       && swaymsg -s "$sway_socket" -t get_version >/dev/null 2>&1 && break

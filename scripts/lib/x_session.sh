@@ -107,23 +107,18 @@ pointer_inside() {
   ((X >= left && X < left + width && Y >= top && Y < top + height))
 }
 
-# new_x_socket PID BEFORE: the name (XN) of an X socket in /tmp/.X11-unix
-# that BEFORE, an earlier listing of that folder, lacks and that PID or a
-# process under it listens on. Other suites' X servers, on this machine or in
-# a release root beside it, come and go there meanwhile.
-new_x_socket() {
-  local name inode pid
-  for name in $(comm -13 <(echo "$2") <(ls /tmp/.X11-unix)); do
-    for inode in $(awk -v path="/tmp/.X11-unix/$name" '$NF == path {print $7}' /proc/net/unix); do
-      for pid in "$1" $(descendants "$1"); do
-        if find "/proc/$pid/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q .; then
-          echo "$name"
-          return 0
-        fi
-      done
-    done
-  done
-  return 1
+# x_socket_of PID: the name (XN) of the X socket in /tmp/.X11-unix that PID
+# or a process under it listens on. Not the socket that appeared there since
+# PID started: other suites' X servers, on this machine or in a release root
+# beside it, come and go there meanwhile and may free the very display
+# number that PID then takes.
+x_socket_of() {
+  local pid
+  for pid in "$1" $(descendants "$1"); do
+    find "/proc/$pid/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null
+  done | awk 'FILENAME == "-" { gsub(/[^0-9]/, ""); ours[$0] = 1; next }
+    ($7 in ours) && $NF ~ /^\/tmp\/\.X11-unix\/X[0-9]+$/ { sub(/.*\//, "", $NF); print $NF; found = 1; exit }
+    END { exit !found }' - /proc/net/unix
 }
 
 # descendants PID: the processes under PID, one a line.

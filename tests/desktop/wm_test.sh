@@ -35,7 +35,6 @@ start_compositor() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   # XWayland wants its socket folder shared; Xvfb would make it so.
   [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
-  before=$(ls /tmp/.X11-unix)
   dbus-run-session -- "$@" >"$work/wm.log" 2>&1 &
   wm_pid=$!
   socket=''
@@ -47,10 +46,10 @@ start_compositor() {
   [[ -n "$cookie" ]] && export XAUTHORITY=$cookie
   return 0
 }
-# started_xwayland: whether the compositor's Wayland socket and a new X
-# socket are there; sets $socket to the latter.
+# started_xwayland: whether the compositor's Wayland socket and its X socket
+# are there; sets $socket to the latter.
 started_xwayland() {
-  socket=$(new_x_socket "$wm_pid" "$before") && [[ -S "$XDG_RUNTIME_DIR/talvex-test" ]]
+  socket=$(x_socket_of "$wm_pid") && [[ -S "$XDG_RUNTIME_DIR/talvex-test" ]]
 }
 has_cookie() {
   cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) && [[ -n "$cookie" ]]
