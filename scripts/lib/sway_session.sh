@@ -32,7 +32,7 @@ start_sway() {
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$sway_dir/config") >"$work/sway.log" 2>&1 &
   sway_pid=$!
   on_exit 'kill "$sway_pid" 2>/dev/null'
-  local x_socket='' deadline=$((SECONDS + 20))
+  local x_socket='' deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)); do
     [[ "$session" == xwayland ]] && { x_socket=$(x_socket_of "$sway_pid") || true; }
     sway_socket=$(ls "$sway_dir"/runtime/sway-ipc.*.sock 2>/dev/null | head -1) || true
@@ -59,10 +59,8 @@ start_sway() {
   export DISPLAY=":${x_socket#X}"
   if ((${#sway_user[@]})); then
     # XWayland lets in only its own user's clients until told otherwise.
-    for _ in $(seq 200); do
-      "${sway_user[@]}" env -i DISPLAY="$DISPLAY" xhost +si:localuser:root >/dev/null 2>&1 && break
-      sleep 0.05
-    done
+    root_let_in() { "${sway_user[@]}" env -i DISPLAY="$DISPLAY" xhost +si:localuser:root >/dev/null 2>&1; }
+    within 30 root_let_in || true
   fi
   xdpyinfo >/dev/null 2>&1 || fail "sway's XWayland lets no client in"
 }

@@ -26,7 +26,7 @@ dark_pixels() {
 # warm_up_on_screen N: plays a game at Backshift N on the compositor, takes a
 # screenshot two frames after each warm-up digit is drawn and after it is
 # cleared, and checks that each digit's screenshot, taken before the digit
-# was cleared, shows a digit's worth of ink more than the one after it.
+# was cleared, shows a digit's worth of ink more than the empty board.
 warm_up_on_screen() {
   local n=$1 log="$work/game-$1.log" steps=0 line at what digit start end
   "$TALVEX_PLATFORM_GAME" wayland "$n" >"$log" 2>&1 &
@@ -56,14 +56,23 @@ warm_up_on_screen() {
   done
   wait "$game_pid" || fail "the game at $n failed: $(cat "$log")"
   cat "$log"
-  local drawn cleared shown
+  # The empty board's ink, from the shots after a clearing that ended before
+  # the next digit, 500 ms on: on a loaded machine a shot may end later.
+  local drawn cleared shown blank='' ink
+  for ((digit = 1; digit <= n; digit++)); do
+    read -r _ at start end < <(grep "^$n-$digit-cleared " "$work/shots")
+    ((end < at + 500)) || continue
+    ink=$(dark_pixels "$work/$n-$digit-cleared.png")
+    [[ -n "$blank" ]] && ((blank <= ink)) || blank=$ink
+  done
+  [[ -n "$blank" ]] || fail "at $n, no screenshot after a clearing ended within 500 ms of it"
   for ((digit = 1; digit <= n; digit++)); do
     read -r _ at start end < <(grep "^$n-$digit-drawn " "$work/shots")
     cleared=$(sed -n "s/^warm-up digit $digit cleared at //p" "$log")
     ((end < cleared)) || fail "the screenshot of digit $digit at $n ended at +$((end - at)) ms, after the digit was cleared at +$((cleared - at)) ms"
     drawn=$(dark_pixels "$work/$n-$digit-drawn.png")
-    shown=$((drawn - $(dark_pixels "$work/$n-$digit-cleared.png")))
-    echo "Backshift $n, warm-up digit $digit: on screen in the shot from +$((start - at)) to +$((end - at)) ms ($shown pixels of ink more than once cleared)"
+    shown=$((drawn - blank))
+    echo "Backshift $n, warm-up digit $digit: on screen in the shot from +$((start - at)) to +$((end - at)) ms ($shown pixels of ink more than the empty board)"
     # The thinnest digit, a 1, has about 870 pixels of black ink.
     ((shown >= 400)) || fail "warm-up digit $digit at Backshift $n is not on screen $((start - at)) ms after it was drawn"
   done
@@ -86,8 +95,7 @@ weston --backend=headless-backend.so --socket="$socket" --idle-time=0 "${weston_
   >"$work/weston.log" 2>&1 &
 weston_pid=$!
 on_exit 'kill "$weston_pid" 2>/dev/null'
-for _ in $(seq 100); do [[ -S "$work/$socket" ]] && break; sleep 0.05; done
-[[ -S "$work/$socket" ]] || fail "weston did not start"
+within 30 test -S "$work/$socket" || fail "weston did not start"
 export WAYLAND_DISPLAY=$socket
 
 # loaded_platform LOG: the platform plugin that Qt loaded.
@@ -97,7 +105,7 @@ loaded_platform() {
 
 case "$test_case" in
   xwayland)
-    for _ in $(seq 100); do grep -q 'xserver listening on display' "$work/weston.log" && break; sleep 0.05; done
+    within 30 grep -q 'xserver listening on display' "$work/weston.log" || true
     DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log")
     [[ -n "$DISPLAY" ]] || fail "weston started no XWayland"
     export DISPLAY
@@ -116,10 +124,7 @@ case "$test_case" in
     # titled, on the compositor.
     env QT_DEBUG_PLUGINS=1 WAYLAND_DEBUG=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
     app_pid=$!
-    for _ in $(seq 100); do
-      grep -q 'set_title("Talvex (Dual-2-Back)")' "$work/talvex.log" && break
-      sleep 0.05
-    done
+    within 30 grep -q 'set_title("Talvex (Dual-2-Back)")' "$work/talvex.log" || true
     # Qt 6.11 has one Wayland plugin; earlier ones a generic and an EGL one.
     [[ "$(loaded_platform "$work/talvex.log")" =~ ^wayland(-generic|-egl)?$ ]] \
       || fail "runs on $(loaded_platform "$work/talvex.log"), not natively on Wayland"

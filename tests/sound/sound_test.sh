@@ -96,23 +96,17 @@ start_recorder() {
   parec -d talvex_test.monitor --raw --format=s16le --rate=$RATE --channels=1 \
     --latency-msec=10 >"$work/rec.raw" 2>"$work/parec.log" &
   recorder_pid=$!
-  for _ in $(seq 100); do
-    (($(recorded_bytes) >= BYTES_PER_SECOND / 10)) && return 0
-    sleep 0.05
-  done
-  fail "the recorder wrote nothing"
+  within 30 recorded_since 0 $((BYTES_PER_SECOND / 10)) || fail "the recorder wrote nothing"
 }
+# recorded_since START LENGTH: whether the recording reaches past that stretch.
+recorded_since() { (($(recorded_bytes) >= $1 + $2)); }
 
 # window_rms START_BYTE SECONDS: the RMS amplitude (0 to 1) of that stretch,
 # once it is recorded.
 window_rms() {
   local start=$(($1 / 2 * 2)) length
   length=$(awk -v s="$2" -v b=$BYTES_PER_SECOND 'BEGIN { printf "%d", int(s * b / 2) * 2 }')
-  for _ in $(seq 100); do
-    (($(recorded_bytes) >= start + length)) && break
-    sleep 0.05
-  done
-  (($(recorded_bytes) >= start + length)) || fail "the recording stalled"
+  within 30 recorded_since "$start" "$length" || fail "the recording stalled"
   tail -c +$((start + 1)) "$work/rec.raw" | head -c "$length" >"$work/window.raw"
   sox -t raw -r $RATE -e signed-integer -b 16 -c 1 "$work/window.raw" -n stat 2>&1 \
     | awk '/^RMS +amplitude/ { print $3 }'
@@ -162,11 +156,8 @@ start_bell_watch() {
   local before
   before=$(bells_seen)
   xkbbell
-  for _ in $(seq 60); do
-    (($(bells_seen) > before)) && return 0
-    sleep 0.05
-  done
-  fail "xkbevd sees no X bell"
+  more_bells() { (($(bells_seen) > before)); }
+  within 30 more_bells || fail "xkbevd sees no X bell"
 }
 
 # Notes where the recording and the bell log stand, for the next expect_*.
