@@ -4,11 +4,12 @@
 set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 
-keys Down; expect_title "Talvex (Dual-1-Back)"
+# At Backshift 4 the warm-up alone lasts 10 s, so boards that the program
+# draws after the close follow it however late a loaded machine lets this
+# case send it; at Backshift 1 the game could be over by then.
+keys Up Up; expect_title "Talvex (Dual-4-Back)"
 render_stimuli "$work/stimuli"
 xdotool click 1
-# The first warm-up digit stands for 2 s; a game at Backshift 1 lasts at
-# least 5 s, so boards follow it that the program draws after the close.
 wait_for_stimulus "$work/stimuli" "$work/at-close.png" >/dev/null
 "$TALVEX_SEND_CLOSE" "$window"
 board_changed() {
