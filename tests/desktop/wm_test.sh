@@ -285,6 +285,16 @@ fi
 # A fullscreen request, as a key binding of the manager's would send: the
 # player must go on seeing the whole board, where it was.
 screenshot "$work/before.png"
+# The program takes a resize within a second of its undoing a fullscreen
+# state for the manager's answer to it, and keeps its own size: a tile that
+# came then would be undone too. Where a tiled case follows, the state's
+# changes are watched, so that the tile can wait for that second to pass.
+if [[ "$wm" == i3 || "$wm" == sway ]]; then
+  xprop -spy -id "$window" _NET_WM_STATE >"$work/states" 2>&1 &
+  spy_pid=$!
+  on_exit 'kill "$spy_pid" 2>/dev/null'
+  wait_until 10 "first line of xprop -spy" test -s "$work/states"
+fi
 "$TALVEX_REQUEST_FULLSCREEN" "$window"
 # Nothing marks that the manager has handled the request, or refused it: it
 # gets a second, and then, if it made the window fullscreen, until the
@@ -337,6 +347,17 @@ floating_as_before() {
 if [[ "$wm" == i3 || "$wm" == sway ]]; then
   # Tiled, the window fills its tile whatever its size hints say; the board
   # stays as it was, unscaled in the middle, with the window's colour around.
+  # A fullscreen state that the manager set has been undone (not every
+  # request is granted), and the program's second for the answer is over.
+  fullscreen_seen() { grep -q FULLSCREEN "$work/states"; }
+  fullscreen_gone() {
+    awk '/FULLSCREEN/ { seen = 1; next } seen { gone = 1 } END { exit !gone }' "$work/states"
+  }
+  if fullscreen_seen; then
+    wait_until 30 "fullscreen state undone" fullscreen_gone
+    gone_us=$(now_us)
+    until (($(now_us) > gone_us + 1100000)); do sleep 0.05; done
+  fi
   wm_command "[id=$window] floating disable" >/dev/null
   wait_until 30 "tile for the window" in_another_size
   tile=$(window_size)
