@@ -355,8 +355,8 @@ if [[ "$wm" == i3 || "$wm" == sway ]]; then
   }
   if fullscreen_seen; then
     wait_until 30 "fullscreen state undone" fullscreen_gone
-    gone_us=$(now_us)
-    until (($(now_us) > gone_us + 1100000)); do sleep 0.05; done
+    # Nothing outside shows the end of the program's second: it is waited out.
+    sleep 1.1
   fi
   wm_command "[id=$window] floating disable" >/dev/null
   wait_until 30 "tile for the window" in_another_size
