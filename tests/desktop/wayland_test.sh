@@ -23,12 +23,12 @@ dark_pixels() {
   convert "$1" -colorspace gray -threshold 8% -depth 8 gray:- | tr -d '\377' | wc -c
 }
 
-# warm_up_on_screen N: plays a game at Backshift N on the compositor, takes a
-# screenshot two frames after each warm-up digit is drawn and after it is
-# cleared, and checks that each digit's screenshot, taken before the digit
-# was cleared, shows a digit's worth of ink more than the empty board.
-warm_up_on_screen() {
-  local n=$1 log="$work/game-$1.log" steps=0 line at what digit start end
+# play_warm_up N SHOTS: plays a game at Backshift N on the compositor and
+# takes a screenshot two frames after each warm-up digit is drawn and after
+# it is cleared, SHOTS-DIGIT-drawn|cleared.png; SHOTS lists each shot's step,
+# the step's time and the shot's start and end.
+play_warm_up() {
+  local n=$1 shots=$2 log=$2.log steps=0 line at what digit start end
   "$TALVEX_PLATFORM_GAME" wayland "$n" >"$log" 2>&1 &
   local game_pid=$!
   on_exit "kill $game_pid 2>/dev/null"
@@ -49,28 +49,49 @@ warm_up_on_screen() {
     start=$(now_ms)
     ((start < at + 33)) && sleep "0.0$(printf '%02d' $((at + 33 - start)))"
     start=$(now_ms)
-    grim "$work/$n-$digit-$what.png" || fail "grim took no screenshot"
+    grim "$shots-$digit-$what.png" || fail "grim took no screenshot"
     end=$(now_ms)
-    echo "$n-$digit-$what $at $start $end" >>"$work/shots"
+    echo "$digit-$what $at $start $end" >>"$shots"
     steps=$((steps + 1))
   done
   wait "$game_pid" || fail "the game at $n failed: $(cat "$log")"
   cat "$log"
-  # The empty board's ink, from the shots after a clearing that ended before
-  # the next digit, 500 ms on: on a loaded machine a shot may end later.
-  local drawn cleared shown blank='' ink
+}
+
+# empty_board_ink N SHOTS: the empty board's ink, the least of the shots
+# after a clearing that ended before the next digit, 500 ms on; nothing if
+# every such shot ended later, as one may on a loaded machine.
+empty_board_ink() {
+  local n=$1 shots=$2 digit at start end ink blank=''
   for ((digit = 1; digit <= n; digit++)); do
-    read -r _ at start end < <(grep "^$n-$digit-cleared " "$work/shots")
+    read -r _ at start end < <(grep "^$digit-cleared " "$shots")
     ((end < at + 500)) || continue
-    ink=$(dark_pixels "$work/$n-$digit-cleared.png")
+    ink=$(dark_pixels "$shots-$digit-cleared.png")
     [[ -n "$blank" ]] && ((blank <= ink)) || blank=$ink
   done
-  [[ -n "$blank" ]] || fail "at $n, no screenshot after a clearing ended within 500 ms of it"
+  echo "$blank"
+}
+
+# warm_up_on_screen N: checks that each warm-up digit of a game at Backshift
+# N, in its screenshot taken before the digit was cleared, shows a digit's
+# worth of ink more than the empty board. Without a screenshot of the empty
+# board the game proves nothing either way, so it is played again, up to
+# three times.
+warm_up_on_screen() {
+  local n=$1 attempt shots blank='' digit at start end cleared drawn shown
+  for ((attempt = 1; attempt <= 3; attempt++)); do
+    shots=$work/shots-$n-$attempt
+    play_warm_up "$n" "$shots"
+    blank=$(empty_board_ink "$n" "$shots")
+    [[ -n "$blank" ]] && break
+    echo "at $n, game $attempt: no screenshot after a clearing ended within 500 ms of it"
+  done
+  [[ -n "$blank" ]] || fail "at $n, in 3 games no screenshot after a clearing ended within 500 ms of it"
   for ((digit = 1; digit <= n; digit++)); do
-    read -r _ at start end < <(grep "^$n-$digit-drawn " "$work/shots")
-    cleared=$(sed -n "s/^warm-up digit $digit cleared at //p" "$log")
+    read -r _ at start end < <(grep "^$digit-drawn " "$shots")
+    cleared=$(sed -n "s/^warm-up digit $digit cleared at //p" "$shots.log")
     ((end < cleared)) || fail "the screenshot of digit $digit at $n ended at +$((end - at)) ms, after the digit was cleared at +$((cleared - at)) ms"
-    drawn=$(dark_pixels "$work/$n-$digit-drawn.png")
+    drawn=$(dark_pixels "$shots-$digit-drawn.png")
     shown=$((drawn - blank))
     echo "Backshift $n, warm-up digit $digit: on screen in the shot from +$((start - at)) to +$((end - at)) ms ($shown pixels of ink more than the empty board)"
     # The thinnest digit, a 1, has about 870 pixels of black ink.
