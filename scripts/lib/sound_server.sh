@@ -9,6 +9,10 @@ readonly SOUND_SERVER=${TALVEX_SOUND_SERVER:-pulseaudio}
 # The sink's sample rate, which a recording of its monitor takes too.
 readonly SINK_RATE=48000
 
+# The server's answers are bounded like the X clients' (x_session.sh): a
+# server that stalls fails the step that asked it.
+pactl() { bounded "$CLIENT_SECONDS" pactl "$@"; }
+
 # The server's runtime folder is the session's ($XDG_RUNTIME_DIR=$work), its
 # home a folder of its own: nothing of the machine's user is read or written.
 # As root, PulseAudio only warns unless told --system; the session bus is

@@ -59,7 +59,10 @@ start_sway() {
   export DISPLAY=":${x_socket#X}"
   if ((${#sway_user[@]})); then
     # XWayland lets in only its own user's clients until told otherwise.
-    root_let_in() { "${sway_user[@]}" env -i DISPLAY="$DISPLAY" xhost +si:localuser:root >/dev/null 2>&1; }
+    root_let_in() {
+      bounded "$CLIENT_SECONDS" "${sway_user[@]}" env -i DISPLAY="$DISPLAY" xhost +si:localuser:root \
+        >/dev/null 2>&1
+    }
     within 30 root_let_in || true
   fi
   xdpyinfo >/dev/null 2>&1 || fail "sway's XWayland lets no client in"

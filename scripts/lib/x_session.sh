@@ -129,6 +129,50 @@ descendants() {
 
 x_answers() { xdpyinfo >/dev/null 2>&1; }
 
+# bounded SECONDS COMMAND...: runs COMMAND, but ends it after SECONDS, and
+# then says what it ran and how long it waited, and returns 124.
+bounded() {
+  local seconds=$1 status=0
+  shift
+  timeout --kill-after=5 "$seconds" "$@" || status=$?
+  if ((status == 124 || status == 137)); then
+    echo "no answer from $* within $seconds s" >&2
+    return 124
+  fi
+  return "$status"
+}
+
+# Every X client and compositor client that the tests run is bounded: an X
+# server or compositor that stalls under load must fail the step that waits
+# for it, and say so, not hold the case until CTest ends it without a word.
+# 20 s is far beyond what any of them takes on a loaded machine. Where one
+# must run longer (xprop -spy), the test calls it as "command xprop".
+readonly CLIENT_SECONDS=20
+xprop() { bounded "$CLIENT_SECONDS" xprop "$@"; }
+xwininfo() { bounded "$CLIENT_SECONDS" xwininfo "$@"; }
+xdotool() { bounded "$CLIENT_SECONDS" xdotool "$@"; }
+xdpyinfo() { bounded "$CLIENT_SECONDS" xdpyinfo "$@"; }
+xhost() { bounded "$CLIENT_SECONDS" xhost "$@"; }
+swaymsg() { bounded "$CLIENT_SECONDS" swaymsg "$@"; }
+i3-msg() { bounded "$CLIENT_SECONDS" i3-msg "$@"; }
+grim() { bounded "$CLIENT_SECONDS" grim "$@"; }
+
+# send_close: the close that the window's close button sends, through
+# $TALVEX_SEND_CLOSE.
+send_close() { bounded "$CLIENT_SECONDS" "$TALVEX_SEND_CLOSE" "$window"; }
+
+# wait_for_pid SECONDS PID WHAT: waits for PID, a child of this shell, to
+# end and returns its status; fails, naming WHAT, if it has not within
+# SECONDS.
+wait_for_pid() {
+  local seconds=$1 pid=$2 what=$3 deadline status=0
+  deadline=$(($(now_us) + seconds * 1000000))
+  while kill -0 "$pid" 2>/dev/null && (($(now_us) < deadline)); do sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "$what has not ended within $seconds s"
+  wait "$pid" || status=$?
+  return "$status"
+}
+
 # within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at
 # most by the clock; fails if it has not succeeded by then.
 within() {
@@ -191,10 +235,7 @@ screenshot() { grab_window "$1"; }
 # grab_window OUT: import of the window, bounded: a case once stalled for
 # minutes without a word where its screenshots raced the window's end.
 grab_window() {
-  local status=0
-  timeout 20 import -silent -window "$window" "$@" || status=$?
-  ((status != 124)) || echo "import of window $window hung for 20 s" >&2
-  return "$status"
+  bounded "$CLIENT_SECONDS" import -silent -window "$window" "$@"
 }
 
 # differing A B: the number of pixels in which two images differ, or what

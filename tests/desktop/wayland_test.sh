@@ -13,6 +13,11 @@ test_case=$1
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 on_fail 'tail -5 "$work/weston.log" "$work/sway.log" "$work/talvex.log" 2>/dev/null'
 
+# A game without answers ends at its first trial four times in five, so a
+# whole game, warm-up and result screen included, takes seconds; a minute
+# means that the program or the compositor has stalled.
+readonly GAME_SECONDS=60
+
 # now_ms: the system clock in milliseconds, as the game prints it.
 now_ms() { date +%s%3N; }
 
@@ -54,7 +59,8 @@ play_warm_up() {
     echo "$digit-$what $at $start $end" >>"$shots"
     steps=$((steps + 1))
   done
-  wait "$game_pid" || fail "the game at $n failed: $(cat "$log")"
+  wait_for_pid "$GAME_SECONDS" "$game_pid" "the game at Backshift $n" \
+    || fail "the game at $n failed: $(cat "$log")"
   cat "$log"
 }
 
@@ -137,7 +143,7 @@ case "$test_case" in
     [[ "$(loaded_platform "$work/talvex.log")" == xcb ]] \
       || fail "runs on $(loaded_platform "$work/talvex.log"), not on X11 through XWayland"
     expect_title "Talvex (Dual-2-Back)"
-    "$TALVEX_SEND_CLOSE" "$window"
+    send_close
     wait_for_exit 15
     ;;
   native)
@@ -155,7 +161,7 @@ case "$test_case" in
     kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=''
     # A whole game in the real window there, then a close: nothing can type
     # or click into a headless compositor from outside.
-    "$TALVEX_PLATFORM_GAME" wayland >"$work/game.log" 2>&1 \
+    bounded "$GAME_SECONDS" "$TALVEX_PLATFORM_GAME" wayland >"$work/game.log" 2>&1 \
       || { cat "$work/game.log"; fail "the game on native Wayland failed"; }
     cat "$work/game.log"
     ;;

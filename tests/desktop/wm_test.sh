@@ -127,7 +127,9 @@ esac
 
 # answers_frame_request: whether the manager announces a frame when asked;
 # sets $estimate to it.
-answers_frame_request() { estimate=$(env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50); }
+answers_frame_request() {
+  estimate=$(bounded "$CLIENT_SECONDS" env QT_QPA_PLATFORM=xcb "$TALVEX_FRAME_ESTIMATE" 50)
+}
 # A manager counts as started once it names itself on the root window and,
 # where it offers frame requests, answers one: a window mapped before its
 # event loop runs could stay unmapped. The answer is the frame it announces.
@@ -290,12 +292,13 @@ screenshot "$work/before.png"
 # came then would be undone too. Where a tiled case follows, the state's
 # changes are watched, so that the tile can wait for that second to pass.
 if [[ "$wm" == i3 || "$wm" == sway ]]; then
-  xprop -spy -id "$window" _NET_WM_STATE >"$work/states" 2>&1 &
+  # Unbounded: it watches until the case ends it.
+  command xprop -spy -id "$window" _NET_WM_STATE >"$work/states" 2>&1 &
   spy_pid=$!
   on_exit 'kill "$spy_pid" 2>/dev/null'
   wait_until 10 "first line of xprop -spy" test -s "$work/states"
 fi
-"$TALVEX_REQUEST_FULLSCREEN" "$window"
+bounded "$CLIENT_SECONDS" "$TALVEX_REQUEST_FULLSCREEN" "$window" || fail "cannot request fullscreen"
 # Nothing marks that the manager has handled the request, or refused it: it
 # gets a second, and then, if it made the window fullscreen, until the
 # program has undone that.
@@ -419,7 +422,7 @@ wait_until 30 "grid after the click" shows_grid
 if [[ "$wm" == i3 || "$wm" == sway ]]; then
   wm_command "[id=$window] kill" >/dev/null
 else
-  "$TALVEX_SEND_CLOSE" "$window"
+  send_close || fail "cannot send the close"
 fi
 wait_for_exit 30
 echo "PASS ($test_case)"

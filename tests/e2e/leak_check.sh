@@ -34,7 +34,7 @@ board_changed() {
   screenshot "$work/now.png" && [[ "$(differing "$work/now.png" "$work/at-keys.png")" != 0 ]]
 }
 wait_until 60 "board drawn after the keys" board_changed
-"$send_close" "$window"
+bounded "$CLIENT_SECONDS" "$send_close" "$window"
 wait_for_exit 180
 
 if [[ -n "${KEEP_VALGRIND_LOG:-}" ]]; then cp "$work/valgrind.log" "$KEEP_VALGRIND_LOG"; fi

@@ -17,9 +17,11 @@ if [[ "${CI:-}" != true ]]; then
 fi
 [[ "$(id -u)" -eq 0 ]] || { echo "FAIL: CI=true but not root: autopkgtest cannot install"; exit 1; }
 
+# shellcheck source=../../scripts/lib/apt_lock.sh
+source "$(dirname "$0")/../../scripts/lib/apt_lock.sh"
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 remove_package() {
-  if dpkg-query -W talvex >/dev/null 2>&1; then "${apt[@]}" remove --purge -y -qq talvex >/dev/null 2>&1; fi
+  if dpkg-query -W talvex >/dev/null 2>&1; then apt_locked "${apt[@]}" remove --purge -y -qq talvex >/dev/null 2>&1; fi
 }
 remove_package
 trap remove_package EXIT
@@ -28,7 +30,8 @@ deb=$(ls "$deb_dir"/talvex_*.deb)
 output=$(mktemp -d)
 trap 'remove_package; rm -rf "$output"' EXIT
 status=0
-autopkgtest --output-dir "$output/out" "$deb" "$deb_dir/src/" -- null || status=$?
+# autopkgtest installs the package and what its tests depend on with apt.
+apt_locked autopkgtest --output-dir "$output/out" "$deb" "$deb_dir/src/" -- null || status=$?
 [[ -f "$output/out/summary" ]] && cat "$output/out/summary"
 if ((status != 0)); then
   echo "FAIL: autopkgtest exit $status"

@@ -452,7 +452,7 @@ case "$test_case" in
     (($(bells_seen) > mark_bells)) || fail "the keys in the warm-up rang no X bell"
     wait_for_result >/dev/null
 
-    "$TALVEX_SEND_CLOSE" "$window"
+    send_close
     wait_for_exit 1
     echo "closed within 1 s, the server still stopped"
     echo "PASS ($test_case)"

@@ -3,6 +3,6 @@
 set -euo pipefail
 source "$(dirname "$0")/../e2e_case.sh"
 
-"$TALVEX_SEND_CLOSE" "$window"
+send_close
 wait_for_exit 15
 echo "PASS ($test_case)"

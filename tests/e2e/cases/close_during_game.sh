@@ -11,7 +11,7 @@ keys Up Up; expect_title "Talvex (Dual-4-Back)"
 render_stimuli "$work/stimuli"
 xdotool click 1
 wait_for_stimulus "$work/stimuli" "$work/at-close.png" >/dev/null
-"$TALVEX_SEND_CLOSE" "$window"
+send_close
 board_changed() {
   screenshot "$work/now.png" 2>/dev/null || fail "the window closed during the game"
   [[ "$(differing "$work/now.png" "$work/at-close.png")" != 0 ]]
