@@ -1,39 +1,20 @@
-# Sourced by every script that runs the program on an X server of its own:
-# the end-to-end cases, the leak check, the package test and the benchmarks.
-# It makes the scratch folder $work and, at exit, runs the hooks registered
-# with on_exit (newest first), ends the program and the server, and removes
-# $work, whether the script passed or failed.
+# Sourced by every script that runs the program on an X server of its own
+# or a compositor's XWayland: the end-to-end cases, the sound and desktop
+# tests, the leak check, the package test and the benchmarks. It starts
+# Xvfb, finds, drives and reads the program's window, and at exit ends the
+# program and the server, after the script's own exit hooks.
+# shellcheck source=case.sh
+source "$(dirname "${BASH_SOURCE[0]}")/case.sh"
 
 # The virtual screen every session uses; positions are derived from it.
 readonly SCREEN_WIDTH=1280 SCREEN_HEIGHT=1024
 # The client area of the program's window.
 readonly WINDOW_WIDTH=452 WINDOW_HEIGHT=472
 
-work=$(mktemp -d)
 xvfb_pid='' app_pid='' window=''
-exit_hooks=() fail_hooks=()
+on_exit '[[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null'
+on_exit '[[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null'
 
-# on_exit COMMAND...: run at exit, before the program and the server end.
-on_exit() { exit_hooks+=("$*"); }
-# on_fail COMMAND...: run by fail before the script exits, to show evidence.
-on_fail() { fail_hooks+=("$*"); }
-
-fail() {
-  echo "FAIL${test_case:+ ($test_case)}: $*" >&2
-  local hook
-  for hook in "${fail_hooks[@]}"; do eval "$hook" >&2 || true; done
-  exit 1
-}
-
-x_session_end() {
-  local i
-  for ((i = ${#exit_hooks[@]} - 1; i >= 0; i--)); do eval "${exit_hooks[i]}" || true; done
-  [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap x_session_end EXIT
 
 # Starts Xvfb on a free display, waits until the display answers, and
 # exports DISPLAY. -noreset keeps the server from resetting whenever its last
@@ -58,8 +39,7 @@ start_xvfb() {
   fail "no X server"
 }
 
-# now_us: the clock in microseconds, for deadlines finer than $SECONDS.
-now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
 
 # wait_for_window SECONDS: waits for the program's window and sets $window.
 # The checks wait for it generously (30 s): on a loaded machine, with cases
@@ -107,40 +87,7 @@ pointer_inside() {
   ((X >= left && X < left + width && Y >= top && Y < top + height))
 }
 
-# x_socket_of PID: the name (XN) of the X socket in /tmp/.X11-unix that PID
-# or a process under it listens on. Not the socket that appeared there since
-# PID started: other suites' X servers, on this machine or in a release root
-# beside it, come and go there meanwhile and may free the very display
-# number that PID then takes.
-x_socket_of() {
-  local pid
-  for pid in "$1" $(descendants "$1"); do
-    find "/proc/$pid/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null
-  done | awk 'FILENAME == "-" { gsub(/[^0-9]/, ""); ours[$0] = 1; next }
-    ($7 in ours) && $NF ~ /^\/tmp\/\.X11-unix\/X[0-9]+$/ { sub(/.*\//, "", $NF); print $NF; found = 1; exit }
-    END { exit !found }' - /proc/net/unix
-}
-
-# descendants PID: the processes under PID, one a line.
-descendants() {
-  ps -e -o pid=,ppid= | awk -v top="$1" '{ parent[$1] = $2 }
-    END { for (p in parent) { q = p; while ((q in parent) && q != top) q = parent[q]; if (q == top && p != top) print p } }'
-}
-
 x_answers() { xdpyinfo >/dev/null 2>&1; }
-
-# bounded SECONDS COMMAND...: runs COMMAND, but ends it after SECONDS, and
-# then says what it ran and how long it waited, and returns 124.
-bounded() {
-  local seconds=$1 status=0
-  shift
-  timeout --kill-after=5 "$seconds" "$@" || status=$?
-  if ((status == 124 || status == 137)); then
-    echo "no answer from $* within $seconds s" >&2
-    return 124
-  fi
-  return "$status"
-}
 
 # Every X client and compositor client that the tests run is bounded: an X
 # server or compositor that stalls under load must fail the step that waits
@@ -160,40 +107,6 @@ grim() { bounded "$CLIENT_SECONDS" grim "$@"; }
 # send_close: the close that the window's close button sends, through
 # $TALVEX_SEND_CLOSE.
 send_close() { bounded "$CLIENT_SECONDS" "$TALVEX_SEND_CLOSE" "$window"; }
-
-# wait_for_pid SECONDS PID WHAT: waits for PID, a child of this shell, to
-# end and returns its status; fails, naming WHAT, if it has not within
-# SECONDS.
-wait_for_pid() {
-  local seconds=$1 pid=$2 what=$3 deadline status=0
-  deadline=$(($(now_us) + seconds * 1000000))
-  while kill -0 "$pid" 2>/dev/null && (($(now_us) < deadline)); do sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "$what has not ended within $seconds s"
-  wait "$pid" || status=$?
-  return "$status"
-}
-
-# within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at
-# most by the clock; fails if it has not succeeded by then.
-within() {
-  local deadline=$(($(now_us) + $1 * 1000000))
-  shift
-  until "$@"; do
-    (($(now_us) < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, and
-# fails with WHAT if it has not within SECONDS.
-wait_until() {
-  local seconds=$1 what=$2
-  shift 2
-  local start=$SECONDS
-  within "$seconds" "$@" || fail "no $what within ${seconds}s"
-  # Where a case stalled shows in its log even when CTest ends it.
-  echo "$what after $((SECONDS - start)) s" >&2
-}
 
 # wait_for_exit SECONDS: waits for the program to end and fails unless it
 # ended with status 0 in time.
@@ -238,20 +151,6 @@ grab_window() {
   bounded "$CLIENT_SECONDS" import -silent -window "$window" "$@"
 }
 
-# differing A B: the number of pixels in which two images differ, or what
-# compare says instead. ImageMagick 7 (Debian 14) appends the count's share
-# of the image in brackets: "0 (0)".
-differing() {
-  local said
-  said=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [[ "$said" =~ ^([0-9.e+]+)\ \(.*\)$ ]] && said=${BASH_REMATCH[1]}
-  echo "$said"
-}
-
-# pixel IMAGE X Y: the colour of one pixel, as ImageMagick names it.
-pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
-is_black() { [[ "$1" =~ ^(srgb\(0,0,0\)|black|gray\(0\))$ ]]; }
-is_white() { [[ "$1" =~ ^(srgb\(255,255,255\)|white|gray\(255\))$ ]]; }
 
 # window_signature: pixels_signature of what the window shows now, taken
 # without a file in between.
@@ -259,147 +158,3 @@ window_signature() {
   grab_window -depth 8 rgb:- | sha256sum | cut -d' ' -f1
 }
 
-# shows_play_board: whether the window shows the play board, whatever digit
-# stands on it: the grid's four lines, and none of them in the footer. The
-# screenshot stays in $work/now.png.
-shows_play_board() {
-  screenshot "$work/now.png" || return 1
-  local point
-  for point in "150 10" "301 440" "10 150" "440 301"; do
-    # shellcheck disable=SC2086
-    is_black "$(pixel "$work/now.png" $point)" || return 1
-  done
-  is_white "$(pixel "$work/now.png" 150 460)"
-}
-
-# pixels_signature IMAGE: a hash of the image's pixels alone, as 8-bit RGB,
-# whatever the file's format, depth or metadata.
-pixels_signature() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
-# pixels_signatures PICTURE...: the pixels_signature of each picture, a line
-# each in their order, from one convert for them all (a convert for each took
-# most of a loaded machine's time): the pictures, all of one size, are cut
-# apart in its output.
-pixels_signatures() {
-  local width height parts=$work/signature-parts
-  read -r width height < <(identify -format '%w %h\n' "$1")
-  rm -rf "$parts"
-  mkdir "$parts"
-  convert "$@" -depth 8 rgb:- | split --suffix-length=6 --numeric-suffixes --bytes=$((width * height * 3)) - "$parts/"
-  [[ $(find "$parts" -type f | wc -l) == "$#" ]] || fail "the $# pictures from $1 on are not all ${width}x$height"
-  (cd "$parts" && sha256sum -- *) | cut -d' ' -f1
-  rm -rf "$parts"
-}
-
-# result_table DIR: a line "SIGNATURE N" for each result screen result-N.png
-# in DIR, N from 0 to 30, as render_board results names them.
-result_table() {
-  local pictures=() signatures n
-  for n in $(seq 0 30); do pictures+=("$1/result-$n.png"); done
-  signatures=$(pixels_signatures "${pictures[@]}")
-  paste -d' ' <(echo "$signatures") <(seq 0 30)
-}
-
-# stimulus_table DIR: a line "SIGNATURE COL ROW DIGIT" for each board
-# COL-ROW-DIGIT.png in DIR, as render_board stimuli names them.
-stimulus_table() {
-  local boards=("$1"/*.png) names=() board name signatures
-  for board in "${boards[@]}"; do name=$(basename "$board" .png) && names+=("${name//-/ }"); done
-  signatures=$(pixels_signatures "${boards[@]}")
-  paste -d' ' <(echo "$signatures") <(printf '%s\n' "${names[@]}")
-}
-
-# reference_picture NAME: the path of the board's picture NAME (start, play,
-# result-N), from $TALVEX_PICTURES where CTest has rendered them for the
-# build (tests/e2e/reference_pictures.sh), else drawn now with
-# $TALVEX_RENDER_BOARD.
-reference_picture() {
-  local name=$1
-  if [[ -n "${TALVEX_PICTURES:-}" ]]; then
-    [[ -f "$TALVEX_PICTURES/$name.png" ]] || fail "no picture $name in $TALVEX_PICTURES"
-    echo "$TALVEX_PICTURES/$name.png"
-    return 0
-  fi
-  # shellcheck disable=SC2046 # result-N: the screen and its number
-  "$TALVEX_RENDER_BOARD" $(tr - ' ' <<<"$name") "$work/$name.png" || fail "cannot render $name"
-  echo "$work/$name.png"
-}
-
-# wait_for_picture NAME [SECONDS]: waits up to SECONDS (10) for the window to
-# show the board's picture NAME to the pixel, and leaves the screenshot in
-# $work/now.png.
-wait_for_picture() {
-  local picture signature deadline=$((SECONDS + ${2:-10}))
-  picture=$(reference_picture "$1")
-  signature=$(pixels_signature "$picture")
-  while :; do
-    screenshot "$work/now.png"
-    [[ "$(pixels_signature "$work/now.png")" == "$signature" ]] && return 0
-    ((SECONDS < deadline)) \
-      || fail "the window shows no $1 within ${2:-10}s: $(differing "$work/now.png" "$picture") pixels differ"
-    sleep 0.05
-  done
-}
-
-# wait_for_result [SECONDS]: waits up to SECONDS (60) for the result screen
-# and prints the number of trials it shows; $TALVEX_PICTURES or
-# $TALVEX_RENDER_BOARD gives the screens to compare with. Each poll hashes
-# one screenshot and looks the hash up among the results'.
-wait_for_result() {
-  local n signature seconds=${1:-60}
-  local -A result_with=()
-  if [[ -n "${TALVEX_PICTURES:-}" ]]; then
-    while read -r signature n; do result_with[$signature]=$n; done <"$TALVEX_PICTURES/results.txt"
-  else
-    "$TALVEX_RENDER_BOARD" results 30 "$work" || fail "cannot render the result screens"
-    while read -r signature n; do result_with[$signature]=$n; done < <(result_table "$work")
-  fi
-  local deadline=$((SECONDS + seconds))
-  while ((SECONDS < deadline)); do
-    signature=$(window_signature)
-    if [[ -n "${result_with[$signature]:-}" ]]; then
-      echo "${result_with[$signature]}"
-      return 0
-    fi
-    sleep 0.25
-  done
-  fail "no result screen within ${seconds}s"
-}
-
-# render_stimuli TABLE: writes TABLE, one line "SIGNATURE COL ROW DIGIT" for
-# each of the 90 stimuli, the signature being that of the play board as
-# $TALVEX_RENDER_BOARD draws it while the stimulus stands.
-render_stimuli() {
-  local table=$1
-  if [[ -n "${TALVEX_PICTURES:-}" ]]; then
-    cp "$TALVEX_PICTURES/stimuli.txt" "$table"
-    return 0
-  fi
-  mkdir -p "$work/boards"
-  "$TALVEX_RENDER_BOARD" stimuli "$work/boards" || fail "cannot render the stimuli's boards"
-  stimulus_table "$work/boards" >"$table"
-  [[ $(wc -l <"$table") == 90 ]] || fail "$(wc -l <"$table") stimuli's boards rendered, not 90"
-}
-
-# stimulus_of IMAGE TABLE: prints "COL ROW DIGIT" of the stimulus whose board
-# IMAGE shows to the pixel, or fails to print anything.
-stimulus_of() {
-  local signature
-  signature=$(pixels_signature "$1")
-  awk -v s="$signature" '$1 == s {print $2, $3, $4; found = 1; exit} END {exit !found}' "$2"
-}
-
-# wait_for_stimulus TABLE FILE: waits up to 10 s for the window to show one
-# of TABLE's stimuli, saves that screenshot as FILE and prints the stimulus.
-wait_for_stimulus() {
-  local table=$1 out=$2
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    screenshot "$work/now.png"
-    if stimulus_of "$work/now.png" "$table"; then
-      cp "$work/now.png" "$out"
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "in 10 s the window showed none of the stimuli's boards"
-}

@@ -4,6 +4,8 @@
 # cases that need them.
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/x_session.sh"
+# shellcheck source=../../scripts/lib/board_reading.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/board_reading.sh"
 test_case=$(basename "$0" .sh)
 start_xvfb
 start_program 30 env QT_QPA_PLATFORM=xcb "$TALVEX"

@@ -11,6 +11,8 @@ set -euo pipefail
 talvex=$1 send_close=$2 suppressions=$3
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+# shellcheck source=../../scripts/lib/board_reading.sh
+source "$(dirname "$0")/../../scripts/lib/board_reading.sh"
 on_fail 'tail -80 "$work/valgrind.log"'
 
 start_xvfb

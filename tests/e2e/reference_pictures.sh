@@ -15,6 +15,8 @@ set -euo pipefail
 render_board=$1 out=$2
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+# shellcheck source=../../scripts/lib/board_reading.sh
+source "$(dirname "$0")/../../scripts/lib/board_reading.sh"
 
 if [[ -s "$out/stimuli.txt" && "$out/stimuli.txt" -nt "$render_board" ]]; then
   echo "PASS: the pictures in $out are those of this build of render_board"

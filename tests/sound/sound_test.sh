@@ -54,6 +54,8 @@ fi
 
 # shellcheck source-path=SCRIPTDIR source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/board_reading.sh
+source "$(dirname "$0")/../../scripts/lib/board_reading.sh"
 # shellcheck source-path=SCRIPTDIR source=../../scripts/lib/sound_server.sh
 source "$(dirname "$0")/../../scripts/lib/sound_server.sh"
 

@@ -1,0 +1,81 @@
+# Sourced by every test script, through x_session.sh where it runs the
+# program: makes the scratch folder $work and, at exit, runs the hooks
+# registered with on_exit (newest first) and removes $work, whether the
+# script passed or failed; fail says what failed, with the evidence that
+# on_fail hooks show. And the waits: each by the clock, each with a bound of
+# its own that says what it awaited when it runs out.
+
+work=$(mktemp -d)
+exit_hooks=() fail_hooks=()
+
+# on_exit COMMAND...: run at exit, newest first.
+on_exit() { exit_hooks+=("$*"); }
+# on_fail COMMAND...: run by fail before the script exits, to show evidence.
+on_fail() { fail_hooks+=("$*"); }
+
+fail() {
+  echo "FAIL${test_case:+ ($test_case)}: $*" >&2
+  local hook
+  for hook in "${fail_hooks[@]}"; do eval "$hook" >&2 || true; done
+  exit 1
+}
+
+case_end() {
+  local i
+  for ((i = ${#exit_hooks[@]} - 1; i >= 0; i--)); do eval "${exit_hooks[i]}" || true; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap case_end EXIT
+
+# now_us: the clock in microseconds, for deadlines finer than $SECONDS.
+now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+
+# bounded SECONDS COMMAND...: runs COMMAND, but ends it after SECONDS, and
+# then says what it ran and how long it waited, and returns 124.
+bounded() {
+  local seconds=$1 status=0
+  shift
+  timeout --kill-after=5 "$seconds" "$@" || status=$?
+  if ((status == 124 || status == 137)); then
+    echo "no answer from $* within $seconds s" >&2
+    return 124
+  fi
+  return "$status"
+}
+
+
+# wait_for_pid SECONDS PID WHAT: waits for PID, a child of this shell, to
+# end and returns its status; fails, naming WHAT, if it has not within
+# SECONDS.
+wait_for_pid() {
+  local seconds=$1 pid=$2 what=$3 deadline status=0
+  deadline=$(($(now_us) + seconds * 1000000))
+  while kill -0 "$pid" 2>/dev/null && (($(now_us) < deadline)); do sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "$what has not ended within $seconds s"
+  wait "$pid" || status=$?
+  return "$status"
+}
+
+# within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at
+# most by the clock; fails if it has not succeeded by then.
+within() {
+  local deadline=$(($(now_us) + $1 * 1000000))
+  shift
+  until "$@"; do
+    (($(now_us) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# wait_until SECONDS WHAT COMMAND...: runs COMMAND until it succeeds, and
+# fails with WHAT if it has not within SECONDS.
+wait_until() {
+  local seconds=$1 what=$2
+  shift 2
+  local start=$SECONDS
+  within "$seconds" "$@" || fail "no $what within ${seconds}s"
+  # Where a case stalled shows in its log even when CTest ends it.
+  echo "$what after $((SECONDS - start)) s" >&2
+}
+
