@@ -44,18 +44,16 @@ bounded() {
   return "$status"
 }
 
-
 # wait_for_pid SECONDS PID WHAT: waits for PID, a child of this shell, to
 # end and returns its status; fails, naming WHAT, if it has not within
 # SECONDS.
 wait_for_pid() {
-  local seconds=$1 pid=$2 what=$3 deadline status=0
-  deadline=$(($(now_us) + seconds * 1000000))
-  while kill -0 "$pid" 2>/dev/null && (($(now_us) < deadline)); do sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "$what has not ended within $seconds s"
+  local seconds=$1 pid=$2 what=$3 status=0
+  within "$seconds" has_ended "$pid" || fail "$what has not ended within $seconds s"
   wait "$pid" || status=$?
   return "$status"
 }
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at
 # most by the clock; fails if it has not succeeded by then.
@@ -78,4 +76,3 @@ wait_until() {
   # Where a case stalled shows in its log even when CTest ends it.
   echo "$what after $((SECONDS - start)) s" >&2
 }
-

@@ -23,7 +23,6 @@ descendants() {
     END { for (p in parent) { q = p; while ((q in parent) && q != top) q = parent[q]; if (q == top && p != top) print p } }'
 }
 
-
 # start_compositor COMMAND...: starts a Wayland compositor, with XWayland
 # where its command asks for it, on a runtime folder and a session bus of
 # its own, and sets wm_pid. Its log is $work/wm.log.

@@ -15,7 +15,6 @@ xvfb_pid='' app_pid='' window=''
 on_exit '[[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null'
 on_exit '[[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null'
 
-
 # Starts Xvfb on a free display, waits until the display answers, and
 # exports DISPLAY. -noreset keeps the server from resetting whenever its last
 # client leaves, which would refuse a client connecting at that moment.
@@ -38,8 +37,6 @@ start_xvfb() {
   done
   fail "no X server"
 }
-
-
 
 # wait_for_window SECONDS: waits for the program's window and sets $window.
 # The checks wait for it generously (30 s): on a loaded machine, with cases
@@ -111,10 +108,8 @@ send_close() { bounded "$CLIENT_SECONDS" "$TALVEX_SEND_CLOSE" "$window"; }
 # wait_for_exit SECONDS: waits for the program to end and fails unless it
 # ended with status 0 in time.
 wait_for_exit() {
-  local seconds=$1 status=0 deadline
-  deadline=$(($(now_us) + seconds * 1000000))
-  while kill -0 "$app_pid" 2>/dev/null && (($(now_us) < deadline)); do sleep 0.1; done
-  if kill -0 "$app_pid" 2>/dev/null; then
+  local seconds=$1 status=0
+  if ! within "$seconds" has_ended "$app_pid"; then
     fail "still running after ${seconds}s ($(ps -o stat=,wchan= -p "$app_pid")): $(tail -5 "$work/talvex.log")"
   fi
   wait "$app_pid" || status=$?
@@ -150,7 +145,6 @@ screenshot() { grab_window "$1"; }
 grab_window() {
   bounded "$CLIENT_SECONDS" import -silent -window "$window" "$@"
 }
-
 
 # window_signature: pixels_signature of what the window shows now, taken
 # without a file in between.

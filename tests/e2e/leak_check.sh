@@ -8,7 +8,7 @@
 # suppressed.
 #   leak_check.sh TALVEX SEND_CLOSE SUPPRESSIONS
 set -euo pipefail
-talvex=$1 send_close=$2 suppressions=$3
+talvex=$1 TALVEX_SEND_CLOSE=$2 suppressions=$3
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$(dirname "$0")/../../scripts/lib/x_session.sh"
 # shellcheck source=../../scripts/lib/board_reading.sh
@@ -36,7 +36,7 @@ board_changed() {
   screenshot "$work/now.png" && [[ "$(differing "$work/now.png" "$work/at-keys.png")" != 0 ]]
 }
 wait_until 60 "board drawn after the keys" board_changed
-bounded "$CLIENT_SECONDS" "$send_close" "$window"
+send_close
 wait_for_exit 180
 
 if [[ -n "${KEEP_VALGRIND_LOG:-}" ]]; then cp "$work/valgrind.log" "$KEEP_VALGRIND_LOG"; fi

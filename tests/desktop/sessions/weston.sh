@@ -5,12 +5,8 @@ session_displays=(xwayland wayland)
 session_start() {
   local options=()
   [[ "$1" == xwayland ]] && options+=(--xwayland)
-  export XDG_RUNTIME_DIR="$work/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-  [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
-  weston --backend=headless-backend.so --width="$SCREEN_WIDTH" --height="$SCREEN_HEIGHT" \
-    --socket=talvex-test --idle-time=0 "${options[@]}" >"$work/wm.log" 2>&1 &
-  wm_pid=$!
+  start_compositor weston --backend=headless-backend.so --width="$SCREEN_WIDTH" \
+    --height="$SCREEN_HEIGHT" --socket=talvex-test --idle-time=0 "${options[@]}"
   wait_until 30 "weston's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
   export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
   [[ "$1" == xwayland ]] || return 0
