@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "board/board.h"
+#include "board/geometry.h"
 #include "platform/canvas.h"
 #include "support/pixels.h"
 
@@ -184,6 +186,117 @@ TEST(CanvasTest, HighDensityBitmapKeepsLogicalGeometry) {
   canvas.FillRect({3, 4, 8, 6});
   EXPECT_EQ(InkBounds(canvas.Image(), canvas.Image().rect()), QRect(6, 8, 10, 4));
 }
+
+// Pictures as a game leaves them, drawn step by step: each is drawn at one
+// ratio and redrawn at another, and must then equal the same steps drawn at
+// the second ratio from the start.
+struct Picture {
+  const char* Name;
+  std::function<void(Canvas&)> Draw;
+};
+
+const std::vector<Picture>& Pictures() {
+  static const std::vector<Picture> pictures{
+      {"StartScreen", [](Canvas& c) { DrawStartScreen(c); }},
+      {"DigitStanding",
+       [](Canvas& c) {
+         DrawStartScreen(c);
+         DrawPlayBoard(c);
+         c.SetFontSize(72);
+         DrawDigit(c, {.Col = 2, .Row = 1, .Digit = 7});
+       }},
+      {"DigitsDrawnAndCleared",
+       [](Canvas& c) {
+         DrawPlayBoard(c);
+         c.SetFontSize(72);
+         for (int trial = 0; trial < 40; ++trial) {
+           const TStimulus stimulus{.Col = trial % 3, .Row = trial / 3 % 3, .Digit = trial % 9 + 1};
+           DrawDigit(c, stimulus);
+           if (trial != 39) ClearCell(c, stimulus);
+         }
+       }},
+      // A fill that covers part of a text only: the text must stay where
+      // the fill left it.
+      {"TextPartlyCovered",
+       [](Canvas& c) {
+         c.SetFontSize(72);
+         c.TextOut(100, 100, "8");
+         c.SetBrushColor(clBlack);
+         c.FillRect({.Left = 100, .Top = 100, .Right = 130, .Bottom = 150});
+         c.SetBrushColor(clWhite);
+         c.MoveTo(0, 0);
+         c.LineTo(300, 200);
+       }},
+      {"ResultScreen",
+       [](Canvas& c) {
+         DrawPlayBoard(c);
+         c.SetFontSize(72);
+         DrawDigit(c, {.Col = 0, .Row = 0, .Digit = 3});
+         DrawResultScreen(c, 12);
+       }},
+  };
+  return pictures;
+}
+
+struct RatioChange {
+  qreal From;
+  qreal To;
+  friend void PrintTo(const RatioChange& c, std::ostream* os) { *os << c.From << " to " << c.To; }
+};
+
+class RatioChangeTest : public ::testing::TestWithParam<RatioChange> {};
+
+TEST_P(RatioChangeTest, RedrawsThePictureAsIfDrawnAtTheNewRatio) {
+  const auto [from, to] = GetParam();
+  for (const Picture& picture : Pictures()) {
+    Canvas canvas(BoardWidth, BoardHeight, from, GridHairlines());
+    picture.Draw(canvas);
+    QRect reported;
+    canvas.SetChangedHandler([&](const QRect& area) { reported |= area; });
+    canvas.SetDevicePixelRatio(to);
+
+    Canvas fresh(BoardWidth, BoardHeight, to, GridHairlines());
+    picture.Draw(fresh);
+    EXPECT_EQ(canvas.DevicePixelRatio(), to);
+    EXPECT_EQ(canvas.Image(), fresh.Image()) << picture.Name << " from " << from << " to " << to;
+    EXPECT_EQ(reported, QRect(0, 0, BoardWidth, BoardHeight)) << picture.Name;
+  }
+}
+
+// A game goes on drawing after the change with the font, brush and pen that
+// its steps left before it.
+TEST_P(RatioChangeTest, KeepsTheFontBrushAndPen) {
+  const auto [from, to] = GetParam();
+  const auto before = [](Canvas& c) {
+    c.SetFontSize(20);
+    c.SetFontColor(clWhite);
+    c.SetBrushColor(clBlack);
+    c.MoveTo(10, 400);
+  };
+  const auto after = [](Canvas& c) {
+    c.TextOut(30, 30, "Zahl");
+    c.LineTo(400, 400);
+    c.FillRect({.Left = 200, .Top = 200, .Right = 220, .Bottom = 210});
+  };
+  Canvas canvas(BoardWidth, BoardHeight, from, GridHairlines());
+  before(canvas);
+  canvas.SetDevicePixelRatio(to);
+  after(canvas);
+  Canvas fresh(BoardWidth, BoardHeight, to, GridHairlines());
+  before(fresh);
+  after(fresh);
+  EXPECT_EQ(canvas.Image(), fresh.Image());
+  EXPECT_EQ(canvas.FontSize(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, RatioChangeTest,
+                         ::testing::Values(RatioChange{1.0, 2.0}, RatioChange{2.0, 1.5},
+                                           RatioChange{1.5, 1.0}, RatioChange{2.0, 1.0},
+                                           RatioChange{1.25, 2.0}),
+                         [](const auto& info) {
+                           const auto name = [](qreal r) { return std::to_string(int(r * 100)); };
+                           return "From" + name(info.param.From) + "To" + name(info.param.To);
+                         });
 
 }  // namespace
 }  // namespace talvex

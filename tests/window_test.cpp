@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTest>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "board/board.h"
@@ -13,9 +14,11 @@
 #include "game/backshift_keys.h"
 #include "main/key_mapping.h"
 #include "main/main_window.h"
+#include "support/perfect_player.h"
 #include "support/pixels.h"
 #include "support/scripted_rng.h"
 #include "support/sim_system.h"
+#include "support/timing.h"
 
 namespace talvex {
 namespace {
@@ -388,6 +391,59 @@ TEST_P(DevicePixelRatioTest, TheWindowShowsTheBoardsDevicePixelsOneToOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, DevicePixelRatioTest, ::testing::Values(1.0, 1.5, 2.0));
+
+// What a game leaves behind, to compare a game whose window changed its ratio
+// with one whose window did not.
+struct GameRecord {
+  uint64_t EndedAt = 0;
+  std::vector<int32_t> Draws;
+  int Beeps = 0;
+  bool operator==(const GameRecord&) const = default;
+};
+
+// A game in a window drawn at ratio 2, whose ratio becomes the screen's own
+// (changeAt), by the event Qt sends a window then, while a digit stands.
+GameRecord PlayedGame(std::optional<uint64_t> changeAt, QImage* boardAfterChange = nullptr,
+                      QImage* expectedAfterChange = nullptr) {
+  SimSystem sys;
+  ScriptedRng rng(7);
+  TForm1 form(sys, rng, 2.0);
+  form.FormCreate();
+  sys.SetHandlers(&form);
+  sys.ClickAt(0);
+  sim::ScriptPerfectPlayer(sys, form.State(), 0, 6);
+  if (changeAt) {
+    sys.ProbeAt(*changeAt, [&] {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+      QEvent change(QEvent::DevicePixelRatioChange);
+#else
+      QEvent change(QEvent::ScreenChangeInternal);
+#endif
+      QCoreApplication::sendEvent(&form, &change);
+      *boardAfterChange = form.Board().Image();
+      Canvas fresh(BoardWidth, BoardHeight, form.devicePixelRatioF(), GridHairlines());
+      DrawPlayBoard(fresh);
+      fresh.SetFontSize(72);
+      DrawDigit(fresh, form.State().History.front());
+      *expectedAfterChange = fresh.Image();
+    });
+  }
+  sys.RunEventLoop();
+  return {.EndedAt = sys.Now(), .Draws = rng.Values(), .Beeps = sys.Beeps()};
+}
+
+TEST(DevicePixelRatioChangeTest, RedrawsTheStandingDigitAtTheNewRatioAndKeepsTheGamesTiming) {
+  ASSERT_NE(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+  // Trial 3 of Backshift 2 shows its digit at 5 * 2500 ms.
+  constexpr uint64_t DigitStanding = 5 * sim::StimulusPeriodMs + 700;
+  QImage board;
+  QImage expected;
+  const GameRecord changed = PlayedGame(DigitStanding, &board, &expected);
+  ASSERT_FALSE(expected.isNull()) << "the game reached the change";
+  EXPECT_EQ(board, expected) << "the digit standing, drawn at the screen's ratio";
+  EXPECT_EQ(changed, PlayedGame(std::nullopt));
+  EXPECT_EQ(changed.Beeps, 0);
+}
 
 TEST(BackshiftKeysTest, UpStopsWhereBackshiftPlusOneWouldOverflow) {
   GameState state;

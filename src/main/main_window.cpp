@@ -105,6 +105,32 @@ void TForm1::resizeEvent(QResizeEvent* event) {
       QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, gameimg_->size(), rect()));
 }
 
+void TForm1::FollowDevicePixelRatio() {
+  board_.SetDevicePixelRatio(devicePixelRatioF());
+}
+
+bool TForm1::event(QEvent* event) {
+  switch (event->type()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+    // Before Qt 6.6 a window hears of a new ratio only as a screen change.
+    case QEvent::ScreenChangeInternal:
+      FollowDevicePixelRatio();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The board was first drawn at the primary screen's ratio; the window may
+  // have opened on another screen.
+  FollowDevicePixelRatio();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   if (state_.Playing) {
     closeRequested_ = true;

@@ -27,6 +27,9 @@ class TForm1 final : public QWidget, public InputHandlers {
   void FormKeyPress(char Key) override;
   void CloseRequest() override;
 
+  // Draws the board anew at the window's ratio where it has another.
+  void FollowDevicePixelRatio();
+
   const GameState& State() const { return state_; }
   const Canvas& Board() const { return board_; }
   BoardView& gameimg() { return *gameimg_; }
@@ -50,6 +53,13 @@ class TForm1 final : public QWidget, public InputHandlers {
   // floating window's size from its last picture, which may be one drawn for
   // the state just left.
   void resizeEvent(QResizeEvent* event) override;
+  // The board is drawn at the window's own device pixel ratio, which can
+  // change while it is open: a compositor's preferred scale that arrives
+  // after the first frame, a move to a monitor of another scale, a new
+  // scale setting. The board is then drawn anew at once, between two of the
+  // game's pumps, so no stimulus and no moment of the game's timing moves.
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   GameState state_;

@@ -24,6 +24,11 @@ int Rounded(qreal value) {
   return static_cast<int>(std::lround(value));
 }
 
+// A font's em height in pixels at 96 pixels per inch.
+int EmPixels(int points) {
+  return Rounded(points * static_cast<qreal>(LogicalPixelsPerInch) / 72);
+}
+
 // The device position of every logical edge from 0 to size. A hairline at p
 // spans round(p * ratio) and the round(ratio) device pixels after it; between
 // hairlines the edges are spread evenly, so that a ratio of 1 maps every
@@ -81,13 +86,23 @@ QRectF DrawGlyphs(QPainter& painter, const QRawFont& font, const FontFace::Layou
 }  // namespace
 
 Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& hairlines)
-    : width_(width),
-      height_(height),
-      ratio_(devicePixelRatio),
-      deviceX_(DeviceEdges(width, devicePixelRatio, hairlines.Columns)),
-      deviceY_(DeviceEdges(height, devicePixelRatio, hairlines.Rows)),
-      image_(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32) {
+    : width_(width), height_(height), ratio_(devicePixelRatio), hairlines_(hairlines) {
+  MakeBitmap();
+}
+
+void Canvas::MakeBitmap() {
+  deviceX_ = DeviceEdges(width_, ratio_, hairlines_.Columns);
+  deviceY_ = DeviceEdges(height_, ratio_, hairlines_.Rows);
+  image_ = QImage(deviceX_.back(), deviceY_.back(), QImage::Format_RGB32);
   image_.fill(ToQColor(clWhite));
+}
+
+void Canvas::SetDevicePixelRatio(qreal ratio) {
+  if (ratio == ratio_) return;
+  ratio_ = ratio;
+  MakeBitmap();
+  for (const DrawnStep& kept : kept_) Draw(kept.What);
+  Changed(QRect(0, 0, width_, height_));
 }
 
 // Past the canvas's edges, coordinates scale plainly.
@@ -106,7 +121,7 @@ QRect Canvas::DeviceRect(const QRect& logical) const {
 }
 
 int Canvas::FontEmPixels() const {
-  return static_cast<int>(std::lround(fontSize_ * static_cast<double>(LogicalPixelsPerInch) / 72));
+  return EmPixels(fontSize_);
 }
 
 void Canvas::FillWith(const QRect& rect, TColor color) {
@@ -117,8 +132,7 @@ void Canvas::FillWith(const QRect& rect, TColor color) {
 }
 
 void Canvas::FillRect(const TRect& rect) {
-  FillWith(ToQRect(rect), brushColor_);
-  Changed(ToQRect(rect));
+  DrawAndKeep(FillStep{.Rect = ToQRect(rect), .Color = brushColor_});
 }
 
 void Canvas::MoveTo(int x, int y) {
@@ -127,47 +141,80 @@ void Canvas::MoveTo(int x, int y) {
 }
 
 void Canvas::LineTo(int x, int y) {
-  if (y == penY_ && x != penX_) {
-    FillWith(ToQRect({.Left = std::min(penX_, x + 1),
-                      .Top = y,
-                      .Right = std::max(penX_ + 1, x),
-                      .Bottom = y + 1}),
-             clBlack);
-  } else if (x == penX_ && y != penY_) {
-    FillWith(ToQRect({.Left = x,
-                      .Top = std::min(penY_, y + 1),
-                      .Right = x + 1,
-                      .Bottom = std::max(penY_ + 1, y)}),
-             clBlack);
-  } else if (x != penX_) {
-    QPainter painter(&image_);
-    painter.scale(ratio_, ratio_);
-    painter.setPen(QPen(ToQColor(clBlack), 1));
-    painter.drawLine(penX_, penY_, x, y);
-  }
-  const QRect touched(QPoint(std::min(penX_, x), std::min(penY_, y)),
-                      QPoint(std::max(penX_, x), std::max(penY_, y)));
+  DrawAndKeep(LineStep{.From = QPoint(penX_, penY_), .To = QPoint(x, y)});
   MoveTo(x, y);
-  Changed(touched);
 }
 
 void Canvas::TextOut(int x, int y, const QString& text) {
+  DrawAndKeep(TextStep{.At = QPoint(x, y),
+                       .Text = text,
+                       .FontSize = fontSize_,
+                       .FontColor = fontColor_,
+                       .BrushColor = brushColor_});
+}
+
+void Canvas::DrawAndKeep(const Step& step) {
+  const QRect whole(0, 0, width_, height_);
+  const QRect touched = Draw(step).intersected(whole);
+  if (const auto* fill = std::get_if<FillStep>(&step)) {
+    const int margin = ChangeMargin();
+    std::erase_if(kept_, [&](const DrawnStep& kept) {
+      return fill->Rect.contains(
+          kept.Touched.adjusted(-margin, -margin, margin, margin).intersected(whole));
+    });
+  }
+  if (!touched.isEmpty()) kept_.push_back({.What = step, .Touched = touched});
+  Changed(touched);
+}
+
+QRect Canvas::Draw(const Step& step) {
+  if (const auto* fill = std::get_if<FillStep>(&step)) {
+    FillWith(fill->Rect, fill->Color);
+    return fill->Rect;
+  }
+  if (const auto* line = std::get_if<LineStep>(&step)) return DrawLine(*line);
+  return DrawText(std::get<TextStep>(step));
+}
+
+QRect Canvas::DrawLine(const LineStep& line) {
+  const auto [x0, y0] = std::pair(line.From.x(), line.From.y());
+  const auto [x, y] = std::pair(line.To.x(), line.To.y());
+  if (y == y0 && x != x0) {
+    FillWith(
+        ToQRect(
+            {.Left = std::min(x0, x + 1), .Top = y, .Right = std::max(x0 + 1, x), .Bottom = y + 1}),
+        clBlack);
+  } else if (x == x0 && y != y0) {
+    FillWith(
+        ToQRect(
+            {.Left = x, .Top = std::min(y0, y + 1), .Right = x + 1, .Bottom = std::max(y0 + 1, y)}),
+        clBlack);
+  } else if (x != x0) {
+    QPainter painter(&image_);
+    painter.scale(ratio_, ratio_);
+    painter.setPen(QPen(ToQColor(clBlack), 1));
+    painter.drawLine(x0, y0, x, y);
+  }
+  return QRect(QPoint(std::min(x0, x), std::min(y0, y)), QPoint(std::max(x0, x), std::max(y0, y)));
+}
+
+QRect Canvas::DrawText(const TextStep& text) {
   const FontFace& face = EmbeddedFace();
-  const int em = FontEmPixels();
-  const FontFace::Layout layout = face.LayOut(text, em);
+  const int em = EmPixels(text.FontSize);
+  const FontFace::Layout layout = face.LayOut(text.Text, em);
   const int ascent = face.Ascent(em);
-  const QRect box(x, y, layout.Width, ascent + face.Descent(em));
-  FillWith(box, brushColor_);
+  const QRect box(text.At.x(), text.At.y(), layout.Width, ascent + face.Descent(em));
+  FillWith(box, text.BrushColor);
 
   QPainter painter(&image_);
   // The text's origin sits on a device pixel, as its box's corner does.
-  painter.translate(DeviceX(x), DeviceY(y));
+  painter.translate(DeviceX(text.At.x()), DeviceY(text.At.y()));
   painter.scale(ratio_, ratio_);
-  painter.setPen(ToQColor(fontColor_));
+  painter.setPen(ToQColor(text.FontColor));
   const QRectF inked = DrawGlyphs(painter, face.AtSize(em), layout, ascent, em * ratio_);
   // Ink may overhang the text's box by a pixel or two.
-  const QRect ink = inked.translated(x, y).toAlignedRect();
-  Changed(box.united(ink));
+  const QRect ink = inked.translated(text.At.x(), text.At.y()).toAlignedRect();
+  return box.united(ink);
 }
 
 int Canvas::TextWidth(const QString& text) const {
@@ -179,9 +226,13 @@ int Canvas::TextHeight(const QString& /*text*/) const {
   return EmbeddedFace().Ascent(em) + EmbeddedFace().Descent(em);
 }
 
+// At a fractional ratio a device pixel can stand over two logical ones.
+int Canvas::ChangeMargin() const {
+  return std::floor(ratio_) == ratio_ ? 0 : 1;
+}
+
 void Canvas::Changed(const QRect& area) const {
-  // At a fractional ratio a device pixel can stand over two logical ones.
-  const int margin = std::floor(ratio_) == ratio_ ? 0 : 1;
+  const int margin = ChangeMargin();
   const QRect clipped =
       area.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, width_, height_));
   if (changed_ && !clipped.isEmpty()) changed_(clipped);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <variant>
 #include <vector>
 
 #include "platform/font_face.h"
@@ -60,6 +61,12 @@ class Canvas {
   QRect DeviceRect(const QRect& logical) const;
   TRect ClipRect() const { return {.Left = 0, .Top = 0, .Right = width_, .Bottom = height_}; }
 
+  // Draws the picture anew on a bitmap of another device pixel ratio, from
+  // the steps that made it, so that text and lines come out as sharp as if
+  // drawn at that ratio from the start. The font, brush and pen stay as they
+  // are; the whole canvas is reported changed.
+  void SetDevicePixelRatio(qreal ratio);
+
   void SetFontSize(int points) { fontSize_ = points; }
   void SetFontColor(TColor color) { fontColor_ = color; }
   void SetBrushColor(TColor color) { brushColor_ = color; }
@@ -88,6 +95,37 @@ class Canvas {
   }
 
  private:
+  // The steps that made the picture, each with everything it drew with.
+  struct FillStep {
+    QRect Rect;
+    TColor Color;
+  };
+  struct LineStep {
+    QPoint From;
+    QPoint To;
+  };
+  struct TextStep {
+    QPoint At;
+    QString Text;
+    int FontSize;
+    TColor FontColor;
+    TColor BrushColor;
+  };
+  using Step = std::variant<FillStep, LineStep, TextStep>;
+  struct DrawnStep {
+    Step What;
+    // The logical area it touched.
+    QRect Touched;
+  };
+
+  QRect Draw(const Step& step);
+  QRect DrawLine(const LineStep& line);
+  QRect DrawText(const TextStep& text);
+  // Draws a step and keeps it, dropping the kept steps that a fill covers.
+  void DrawAndKeep(const Step& step);
+  int ChangeMargin() const;
+  void MakeBitmap();
+
   int DeviceEdge(const std::vector<int>& edges, int logical) const;
   int DeviceX(int x) const { return DeviceEdge(deviceX_, x); }
   int DeviceY(int y) const { return DeviceEdge(deviceY_, y); }
@@ -97,6 +135,7 @@ class Canvas {
   int width_;
   int height_;
   qreal ratio_;
+  Hairlines hairlines_;
   // Where each logical edge from 0 to the width (the height) lies in device pixels.
   std::vector<int> deviceX_;
   std::vector<int> deviceY_;
@@ -107,6 +146,9 @@ class Canvas {
   int penX_ = 0;
   int penY_ = 0;
   std::function<void(const QRect&)> changed_;
+  // What the bitmap shows, as the steps that drew it; a fill drops the
+  // steps it covers, so a board drawn for hours keeps a handful.
+  std::vector<DrawnStep> kept_;
 };
 
 }  // namespace talvex
