@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/desktop/platform_choice.h"
 
 namespace talvex {
@@ -13,31 +15,103 @@ SessionEnvironment Session(const char* qtPlatform, const char* waylandDisplay,
           .X11Display = x11Display};
 }
 
+const SessionEnvironment WaylandWithXWayland = Session("", "wayland-0", "wayland", ":0");
+
+// The displays of a laptop's 1280 x 800 panel, as each session shows them.
+struct Displays {
+  std::vector<WaylandOutput> Outputs;
+  std::vector<PixelSize> XMonitors;
+};
+
 struct SessionCase {
   const char* Name;
   SessionEnvironment Session;
+  Displays Shown;
   std::string Chosen;
   friend void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class PlatformChoiceTest : public ::testing::TestWithParam<SessionCase> {};
 
-TEST_P(PlatformChoiceTest, RunsOnXWaylandWhereItCanAndTheUserHasNotChosen) {
-  EXPECT_EQ(ChosenPlatform(GetParam().Session), GetParam().Chosen);
+TEST_P(PlatformChoiceTest, ShowsTheBoardUnscaledAndRespectsTheUsersChoice) {
+  const SessionCase& c = GetParam();
+  int outputReads = 0;
+  std::vector<std::string> xReads;
+  const DisplayReaders readers{.WaylandOutputs =
+                                   [&] {
+                                     ++outputReads;
+                                     return c.Shown.Outputs;
+                                   },
+                               .XMonitors =
+                                   [&](const std::string& display) {
+                                     xReads.push_back(display);
+                                     return c.Shown.XMonitors;
+                                   }};
+  EXPECT_EQ(ChosenPlatform(c.Session, readers), c.Chosen);
+  // Only a Wayland session with XWayland has a choice to make, and only a
+  // scaled output calls for XWayland's monitors: XWayland may start only
+  // when first asked.
+  const bool choosing = c.Session.QtPlatform.empty() && !c.Session.X11Display.empty() &&
+                        (!c.Session.WaylandDisplay.empty() || c.Session.SessionType == "wayland");
+  EXPECT_EQ(outputReads, choosing ? 1 : 0);
+  const bool scaled =
+      std::ranges::any_of(c.Shown.Outputs, [](const auto& o) { return o.Scale > 1; });
+  EXPECT_EQ(xReads,
+            choosing && scaled ? std::vector{c.Session.X11Display} : std::vector<std::string>{});
 }
+
+constexpr PixelSize Panel1x{1280, 800};
+constexpr PixelSize Panel15x{1920, 1200};
+constexpr PixelSize Panel2x{2560, 1600};
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, PlatformChoiceTest,
     ::testing::Values(
         // QT_QPA_PLATFORM, WAYLAND_DISPLAY, XDG_SESSION_TYPE, DISPLAY
-        SessionCase{"X11", Session("", "", "", ":0"), ""},
-        SessionCase{"WaylandWithXWayland", Session("", "wayland-0", "", ":0"), "xcb"},
-        SessionCase{"WaylandSessionTypeOnly", Session("", "", "wayland", ":1"), "xcb"},
-        SessionCase{"WaylandWithoutXWayland", Session("", "wayland-0", "wayland", ""), ""},
-        SessionCase{"UserChoseWayland", Session("wayland", "wayland-0", "", ":0"), ""},
-        SessionCase{"UserChoseOffscreen", Session("offscreen", "", "wayland", ":0"), ""},
-        SessionCase{"X11SessionType", Session("", "", "x11", ":0"), ""},
-        SessionCase{"NoDisplayAtAll", Session("", "", "", ""), ""}),
+        SessionCase{"X11", Session("", "", "", ":0"), {}, ""},
+        SessionCase{"X11SessionType", Session("", "", "x11", ":0"), {}, ""},
+        SessionCase{"NoDisplayAtAll", Session("", "", "", ""), {}, ""},
+        SessionCase{"WaylandWithoutXWayland", Session("", "wayland-0", "wayland", ""), {}, ""},
+        SessionCase{"UserChoseWayland", Session("wayland", "wayland-0", "", ":0"), {}, ""},
+        SessionCase{"UserChoseXcbAtScale2",
+                    Session("xcb", "wayland-0", "", ":0"),
+                    {{{Panel2x, 2}}, {Panel1x}},
+                    ""},
+        SessionCase{"UserChoseOffscreen", Session("offscreen", "", "wayland", ":0"), {}, ""},
+        SessionCase{"Scale1", WaylandWithXWayland, {{{Panel1x, 1}}, {Panel1x}}, "xcb"},
+        SessionCase{"SessionTypeOnly",
+                    Session("", "", "wayland", ":1"),
+                    {{{Panel1x, 1}}, {Panel1x}},
+                    "xcb"},
+        // sway, weston: X gets the logical screen, scaled up.
+        SessionCase{"XScaledUpAt2", WaylandWithXWayland, {{{Panel2x, 2}}, {Panel1x}}, "wayland"},
+        SessionCase{"XScaledUpAt15", WaylandWithXWayland, {{{Panel15x, 2}}, {Panel1x}}, "wayland"},
+        // KWin's "apply scaling themselves", GNOME at 200 %: X gets the panel's pixels.
+        SessionCase{
+            "XAtThePanelsPixelsAt2", WaylandWithXWayland, {{{Panel2x, 2}}, {Panel2x}}, "xcb"},
+        SessionCase{
+            "XAtThePanelsPixelsAt15", WaylandWithXWayland, {{{Panel15x, 2}}, {Panel15x}}, "xcb"},
+        // GNOME's X11 native scaling at 150 %: X draws at 2 and is scaled down.
+        SessionCase{
+            "XScaledDownAt15", WaylandWithXWayland, {{{Panel15x, 2}}, {Panel2x}}, "wayland"},
+        SessionCase{"PortraitPanel", WaylandWithXWayland, {{{Panel2x, 2}}, {{1600, 2560}}}, "xcb"},
+        // A laptop at 2 beside a monitor at 1: X shows both 1:1, or only one.
+        SessionCase{"TwoOutputsBothUnscaled",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}, {{1920, 1080}, 1}}, {{1920, 1080}, Panel2x}},
+                    "xcb"},
+        SessionCase{"TwoOutputsOneScaled",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}, {{1920, 1080}, 1}}, {{1920, 1080}, Panel1x}},
+                    "wayland"},
+        SessionCase{"TwoOutputsOfOneSizeOneMonitor",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}, {Panel2x, 2}}, {Panel2x}},
+                    "wayland"},
+        // An unreachable XWayland at a scale leaves only native Wayland; an
+        // unreachable Wayland display only XWayland.
+        SessionCase{"XWaylandUnreachable", WaylandWithXWayland, {{{Panel2x, 2}}, {}}, "wayland"},
+        SessionCase{"WaylandUnreachable", WaylandWithXWayland, {{}, {Panel1x}}, "xcb"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/desktop/platform_choice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace talvex {
@@ -11,6 +12,24 @@ std::string Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// An output turned a quarter shows its mode turned; X has it turned already.
+PixelSize Upright(PixelSize size) {
+  if (size.Width < size.Height) std::swap(size.Width, size.Height);
+  return size;
+}
+
+// Whether every output's mode is the size of an X monitor of its own.
+bool XShowsEveryOutputsPixels(const std::vector<WaylandOutput>& outputs,
+                              std::vector<PixelSize> monitors) {
+  std::ranges::transform(monitors, monitors.begin(), Upright);
+  for (const WaylandOutput& output : outputs) {
+    const auto match = std::ranges::find(monitors, Upright(output.Mode));
+    if (match == monitors.end()) return false;
+    monitors.erase(match);
+  }
+  return true;
+}
+
 }  // namespace
 
 SessionEnvironment ReadSessionEnvironment() {
@@ -20,10 +39,15 @@ SessionEnvironment ReadSessionEnvironment() {
           .X11Display = Variable("DISPLAY")};
 }
 
-std::string ChosenPlatform(const SessionEnvironment& session) {
+std::string ChosenPlatform(const SessionEnvironment& session, const DisplayReaders& read) {
   if (!session.QtPlatform.empty()) return {};
   const bool wayland = !session.WaylandDisplay.empty() || session.SessionType == "wayland";
-  return wayland && !session.X11Display.empty() ? "xcb" : "";
+  if (!wayland || session.X11Display.empty()) return {};
+  const std::vector<WaylandOutput> outputs = read.WaylandOutputs();
+  // Without an answer from the Wayland display, only XWayland is left.
+  const bool scaled = std::ranges::any_of(outputs, [](const auto& o) { return o.Scale > 1; });
+  if (!scaled) return "xcb";
+  return XShowsEveryOutputsPixels(outputs, read.XMonitors(session.X11Display)) ? "xcb" : "wayland";
 }
 
 }  // namespace talvex

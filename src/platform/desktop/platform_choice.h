@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/desktop/output_pixels.h"
 
 namespace talvex {
 
@@ -14,10 +18,28 @@ struct SessionEnvironment {
 
 SessionEnvironment ReadSessionEnvironment();
 
-// The Qt platform to run on, or empty to leave the choice to Qt. In a Wayland
-// session with XWayland, and no platform chosen by the user, the program
-// runs on X11 through XWayland: there it can centre its window and ring the
-// X bell, which a native Wayland client cannot.
-std::string ChosenPlatform(const SessionEnvironment& session);
+// How the displays of a Wayland session with XWayland are read, each only
+// where the choice needs it.
+struct DisplayReaders {
+  std::function<std::vector<WaylandOutput>()> WaylandOutputs = ReadWaylandOutputs;
+  std::function<std::vector<PixelSize>(const std::string& display)> XMonitors = ReadXMonitors;
+};
+
+// The Qt platform to run on ("xcb", "wayland"), or empty to leave the choice
+// to Qt (the user has chosen, or the session has only one display server).
+// In a Wayland session with XWayland the board must reach the panel pixel
+// for pixel, unscaled by the compositor:
+// - Where every output has scale 1, no compositor scales a window, and the
+//   program runs on XWayland: there it centres its window and rings the X
+//   bell, which a native Wayland client cannot.
+// - Where an output is scaled, XWayland shows its clients 1:1 only where the
+//   compositor gives the X screen the outputs' own pixels and tells X
+//   clients the scale (KWin's "apply scaling themselves", GNOME at whole
+//   scales); sway and weston never do, and GNOME's fractional scales give X
+//   a screen of another size and rescale it. No compositor says which it
+//   does, so the X monitors' sizes are the evidence: where each output's
+//   mode is an X monitor's size the program runs on XWayland, elsewhere
+//   natively, where Qt draws at the compositor's own scale.
+std::string ChosenPlatform(const SessionEnvironment& session, const DisplayReaders& read = {});
 
 }  // namespace talvex
