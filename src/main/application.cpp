@@ -15,18 +15,20 @@
 
 namespace talvex {
 
+std::vector<std::string> QtArguments(const char* programPath) {
+  std::vector<std::string> arguments{programPath};
+  const std::string platform = ChosenPlatform(ReadSessionEnvironment());
+  if (!platform.empty()) arguments.insert(arguments.end(), {"-platform", platform});
+  return arguments;
+}
+
 int RunTalvex(const char* programPath) {
-  // The program takes no command line: Qt sees only the program's path, and
-  // the platform where the session calls for one.
-  std::string platform = ChosenPlatform(ReadSessionEnvironment());
-  std::vector<char*> arguments{const_cast<char*>(programPath)};
-  if (!platform.empty()) {
-    static char platformOption[] = "-platform";
-    arguments.insert(arguments.end(), {platformOption, platform.data()});
-  }
-  int argc = static_cast<int>(arguments.size());
-  arguments.push_back(nullptr);
-  QApplication app(argc, arguments.data());
+  std::vector<std::string> arguments = QtArguments(programPath);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
+  QApplication app(argc, argv.data());
   QApplication::setApplicationName(QStringLiteral("Talvex"));
   QApplication::setApplicationVersion(QString::fromUtf8(build::FileVersion));
   QApplication::setOrganizationName(QString::fromUtf8(build::Maker));

@@ -5,12 +5,16 @@
 # to read its frame, and how to tile, fullscreen and close under it, each
 # departure from the others with its reason. DISPLAY says where the program's
 # window goes: x11 (the session's window manager on Xvfb), xwayland (the
-# compositor's XWayland) or wayland (natively). The checks are written once,
-# against what a session file provides: window_checks.sh for an X11 window,
-# native_checks.sh for a native Wayland one. CTest passes the programs in
-# TALVEX, TALVEX_SEND_CLOSE, TALVEX_FRAME_ESTIMATE, TALVEX_REQUEST_FULLSCREEN
-# and TALVEX_PLATFORM_GAME.
+# compositor's XWayland) or wayland (natively); or scaled: the session as a
+# player has it, XWayland on and the program choosing its platform, on a
+# laptop's 1280 x 800 panel at SCALE. The checks are written once, against
+# what a session file provides: window_checks.sh for an X11 window,
+# native_checks.sh for a native Wayland one, scale_checks.sh for the scaled
+# session. CTest passes the programs in TALVEX, TALVEX_SEND_CLOSE,
+# TALVEX_FRAME_ESTIMATE, TALVEX_REQUEST_FULLSCREEN, TALVEX_PLATFORM_GAME and
+# TALVEX_RENDER_BOARD, and the Qt version in TALVEX_QT_VERSION.
 #   desktop_test.sh SESSION x11|xwayland|wayland
+#   desktop_test.sh SESSION scaled SCALE
 #
 # A session file sets session_displays, the displays it has, and defines:
 #   session_start DISPLAY      starts the desktop, sets wm_pid, and points
@@ -29,8 +33,10 @@
 #   session_offers_minimise=yes
 #   session_screenshot FILE    (Wayland) a screenshot of the whole output
 #   session_skips[CHECK]=WHY   a check that does not apply, and why
+# and for the scaled display, what scale_checks.sh lists.
 set -euo pipefail
-session=$1 display=$2
+session=$1 display=$2 scale=${3:-1}
+readonly PANEL_WIDTH=1280 PANEL_HEIGHT=800
 here=$(dirname "$0")
 # shellcheck source=../../scripts/lib/x_session.sh
 source "$here/../../scripts/lib/x_session.sh"
@@ -39,6 +45,7 @@ source "$here/../../scripts/lib/board_reading.sh"
 # shellcheck source=../../scripts/lib/desktop_session.sh
 source "$here/../../scripts/lib/desktop_session.sh"
 test_case=$session.$display
+[[ "$display" == scaled ]] && test_case+=".$scale"
 on_fail '[[ -f "$work/wm.log" ]] && tail -5 "$work/wm.log"; tail -5 "$work/talvex.log" 2>/dev/null'
 
 # Each desktop gets a home of its own, as in a desktop session: it keeps
@@ -88,6 +95,11 @@ case "$display" in
     # shellcheck source=native_checks.sh
     source "$here/native_checks.sh"
     native_checks
+    ;;
+  scaled)
+    # shellcheck source=scale_checks.sh
+    source "$here/scale_checks.sh"
+    scale_checks
     ;;
   *) fail "unknown display $display" ;;
 esac

@@ -40,7 +40,7 @@ play_warm_up() {
       sleep 0.01
       continue
     fi
-    [[ "$line" =~ ^warm-up\ digit\ ([0-9]+)\ (drawn|cleared)\ at\ ([0-9]+)$ ]] \
+    [[ "$line" =~ ^warm-up\ digit\ ([0-9]+)\ (drawn|cleared)\ at\ ([0-9]+)(:.*)?$ ]] \
       || fail "cannot read \"$line\""
     digit=${BASH_REMATCH[1]} what=${BASH_REMATCH[2]} at=${BASH_REMATCH[3]}
     # Waits for the moment two frames of a 60 Hz output after the step, however

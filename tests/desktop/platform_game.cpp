@@ -1,20 +1,24 @@
 // Plays one game in the real window, with the real System, on the platform
-// that Qt chooses for the session, and then closes the window as its close
-// button would: for sessions that take no input from outside, such as a
-// headless Wayland compositor. Prints when each warm-up digit was drawn and
-// cleared, in milliseconds of the system clock, for a test to compare with
-// what the display server shows.
+// that the program chooses for the session, and then closes the window as
+// its close button would: for sessions that take no input from outside,
+// such as a headless Wayland compositor. Prints when each warm-up digit was
+// drawn and cleared, in milliseconds of the system clock, with its stimulus
+// and the board's device pixel ratio, for a test to compare with what the
+// display server shows.
 //   platform_game EXPECTED_PLATFORM [BACKSHIFT]   (BACKSHIFT 1 by default)
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/geometry.h"
 #include "game/backshift_keys.h"
 #include "game/game_run.h"
+#include "main/application.h"
 #include "main/main_window.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
@@ -24,7 +28,8 @@ namespace {
 // The number of trials the result screen shows, or -1 for none.
 int ShownResult(const talvex::Canvas& board) {
   for (int passed = 0; passed <= 100; ++passed) {
-    talvex::Canvas expected(talvex::BoardWidth, talvex::BoardHeight);
+    talvex::Canvas expected(talvex::BoardWidth, talvex::BoardHeight, board.DevicePixelRatio(),
+                            talvex::GridHairlines());
     talvex::DrawResultScreen(expected, passed);
     if (expected.Image() == board.Image()) return passed;
   }
@@ -38,15 +43,21 @@ long long SystemClockMs() {
       .count();
 }
 
-// The real System, noting when the game sleeps: a warm-up digit is drawn and
-// pumped just before the sleep of its display time, and its cell cleared and
-// pumped just before the pause.
+// The real System, noting when the game shows what: a warm-up digit is drawn
+// and pumped just before the sleep of its display time, a trial's digit just
+// before the answer window's first pump, which waits for nearly all of its
+// 2000 ms, and the cell is cleared and pumped just before the pause.
 class SleepLog final : public talvex::System {
  public:
+  void SetForm(const talvex::TForm1* form) { form_ = form; }
   void Sleep(uint32_t ms) override {
     if (ms == talvex::WarmUpDisplayMs) {
       ++digits_;
-      std::printf("warm-up digit %d drawn at %lld\n", digits_, SystemClockMs());
+      PrintShown("warm-up digit", digits_);
+    } else if (ms == talvex::PauseMs && inTrial_) {
+      inTrial_ = false;
+      std::printf("trial %d cleared at %lld, ratio %g\n", trials_, SystemClockMs(),
+                  form_->Board().DevicePixelRatio());
     } else if (ms == talvex::PauseMs && digits_ > cleared_) {
       ++cleared_;
       std::printf("warm-up digit %d cleared at %lld\n", cleared_, SystemClockMs());
@@ -58,10 +69,28 @@ class SleepLog final : public talvex::System {
   void MessageBeep() override { real_.MessageBeep(); }
 
  protected:
-  void PumpEvents(uint32_t maxWaitMs) override { real_.Pump(maxWaitMs); }
+  void PumpEvents(uint32_t maxWaitMs) override {
+    if (!inTrial_ && maxWaitMs + 100 >= talvex::AnswerWindowMs) {
+      inTrial_ = true;
+      ++trials_;
+      PrintShown("trial", trials_);
+      std::fflush(stdout);
+    }
+    real_.Pump(maxWaitMs);
+  }
 
  private:
+  void PrintShown(const char* what, int count) const {
+    const talvex::TStimulus& shown = form_->State().History.front();
+    std::printf("%s %d drawn at %lld: cell %d %d, digit %d, ratio %g\n", what, count,
+                SystemClockMs(), shown.Col, shown.Row, shown.Digit,
+                form_->Board().DevicePixelRatio());
+  }
+
   talvex::QtSystem real_;
+  const talvex::TForm1* form_ = nullptr;
+  bool inTrial_ = false;
+  int trials_ = 0;
   int digits_ = 0;
   int cleared_ = 0;
 };
@@ -74,8 +103,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int backshift = argc == 3 ? std::stoi(argv[2]) : 1;
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
+  std::vector<std::string> arguments = talvex::QtArguments(argv[0]);
+  std::vector<char*> qtArgv;
+  for (std::string& argument : arguments) qtArgv.push_back(argument.data());
+  int qtArgc = static_cast<int>(qtArgv.size());
+  qtArgv.push_back(nullptr);
+  QApplication app(qtArgc, qtArgv.data());
   const std::string platform = QGuiApplication::platformName().toStdString();
   std::printf("platform: %s\n", platform.c_str());
   if (platform != argv[1]) {
@@ -84,7 +117,8 @@ int main(int argc, char** argv) {
   }
   SleepLog sys;
   talvex::SeededRng rng;
-  talvex::TForm1 form(sys, rng);
+  talvex::TForm1 form(sys, rng, QGuiApplication::primaryScreen()->devicePixelRatio());
+  sys.SetForm(&form);
   form.show();
   form.FormCreate();
   // Backshift starts at 2.

@@ -6,6 +6,8 @@
 //                              as DIR/COL-ROW-DIGIT.png
 //   render_board results N DIR the result screens for 0 to N trials passed,
 //                              as DIR/result-N.png
+// With --ratio R first, at a device pixel ratio of R, as on a screen of that
+// scale.
 #include <QGuiApplication>
 #include <cstdio>
 #include <string>
@@ -50,17 +52,25 @@ bool SaveResults(talvex::Canvas& board, int most, const QString& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  char** const program = argv;
+  double ratio = 1.0;
+  if (argc > 2 && std::string(argv[1]) == "--ratio") {
+    ratio = std::stod(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   const std::string screen = argc > 1 ? argv[1] : "";
-  if (argc != (screen == "result" || screen == "results" ? 4 : 3)) {
+  if (argc != (screen == "result" || screen == "results" ? 4 : 3) || ratio < 1) {
     std::fprintf(stderr,
-                 "usage: %s start|play OUT.png | result N OUT.png | stimuli DIR | results N DIR\n",
-                 argv[0]);
+                 "usage: %s [--ratio R] start|play OUT.png | result N OUT.png | stimuli DIR | "
+                 "results N DIR\n",
+                 program[0]);
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
-  QGuiApplication app(qtArgc, argv);
-  talvex::Canvas board(talvex::BoardWidth, talvex::BoardHeight);
+  QGuiApplication app(qtArgc, program);
+  talvex::Canvas board(talvex::BoardWidth, talvex::BoardHeight, ratio, talvex::GridHairlines());
   const QString out = QString::fromLocal8Bit(argv[argc - 1]);
   if (screen == "stimuli") return SaveStimuli(board, out) ? 0 : 1;
   if (screen == "results") return SaveResults(board, std::stoi(argv[2]), out) ? 0 : 1;

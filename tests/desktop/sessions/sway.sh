@@ -1,21 +1,22 @@
 # sway headless, on one output of the screen's size, with a configuration
 # and a runtime folder of its own; with XWayland ("xwayland": DISPLAY points
-# at it) or without ("wayland"). WAYLAND_DISPLAY names sway's socket by its
-# full path, and the test's own clients get a runtime folder of their own
-# in XDG_RUNTIME_DIR. sway refuses to run as root: as root, the test runs it
+# at it) or without ("wayland"); or as a player's session on a laptop's
+# panel at a scale ("scaled": XWayland on, the program choosing).
+# WAYLAND_DISPLAY names sway's socket by its full path, and the test's own
+# clients get a runtime folder of their own in XDG_RUNTIME_DIR. sway refuses to run as root: as root, the test runs it
 # as a system user of its own, and lets root's clients into its XWayland.
-session_displays=(xwayland wayland)
+session_displays=(xwayland wayland scaled)
 sway_dir="$work/sway" sway_socket='' sway_user=()
 on_fail 'tail -5 "$work/sway.log"'
 
 session_start() {
   local display=$1 user=talvex-sway
   mkdir -m 700 "$sway_dir" "$sway_dir/runtime" "$sway_dir/home"
-  local xwayland=disable
-  [[ "$display" == xwayland ]] && xwayland=force
+  local xwayland=disable output="resolution ${SCREEN_WIDTH}x${SCREEN_HEIGHT}"
+  [[ "$display" == wayland ]] || xwayland=force
+  [[ "$display" == scaled ]] && output="$(sway_output_at "$scale")"
   printf '%s\n' '# sway config file' 'font pango:monospace 8' "xwayland $xwayland" \
-    "output HEADLESS-1 resolution ${SCREEN_WIDTH}x${SCREEN_HEIGHT} position 0 0" \
-    >"$sway_dir/config"
+    "output HEADLESS-1 $output position 0 0" >"$sway_dir/config"
   if [[ "$(id -u)" -eq 0 ]]; then
     id -u "$user" >/dev/null 2>&1 \
       || useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" \
@@ -31,7 +32,7 @@ session_start() {
   wm_pid=$!
   local x_socket='' deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)); do
-    [[ "$display" == xwayland ]] && { x_socket=$(x_socket_of "$wm_pid") || true; }
+    [[ "$display" != wayland ]] && { x_socket=$(x_socket_of "$wm_pid") || true; }
     sway_socket=$(ls "$sway_dir"/runtime/sway-ipc.*.sock 2>/dev/null | head -1) || true
     [[ -n "$sway_socket" && ("$display" == wayland || -n "$x_socket") ]] \
       && swaymsg -s "$sway_socket" -t get_version >/dev/null 2>&1 && break
@@ -148,3 +149,65 @@ session_close() { swaycmd "[id=$window] kill" >/dev/null; }
 
 # Natively, sway's screenshots through its screencopy protocol.
 session_screenshot() { grim "$1"; }
+
+# sway_output_at SCALE: the output settings of the laptop's panel at SCALE,
+# its mode in device pixels.
+sway_output_at() {
+  awk -v s="$1" -v w="$PANEL_WIDTH" -v h="$PANEL_HEIGHT" \
+    'BEGIN { printf "resolution %dx%d scale %s", w * s, h * s, s }'
+}
+
+# The scaled session's hooks (scale_checks.sh).
+# sway never tells X clients the scale: its XWayland's screen is the logical
+# one, which sway scales up at any scale above 1.
+session_platform_at() { [[ "$1" == 1 ]] && echo xcb || echo wayland; }
+# session_client_area TITLE: "OUTPUT X Y", the output and the logical
+# position on it of the client area of the window whose title begins with
+# TITLE; nothing before sway maps it.
+session_client_area() {
+  local outputs node
+  outputs=$(swaymsg -s "$sway_socket" -t get_outputs) || return 1
+  node=$(swaymsg -s "$sway_socket" -t get_tree | jq -c --arg title "$1" \
+    'first(.. | objects | select(.type? == "floating_con" and (.name? // "" | startswith($title))))') \
+    || return 1
+  [[ -n "$node" ]] || return 1
+  jq -r --argjson outputs "$outputs" '(.rect.x + .window_rect.x) as $x | (.rect.y + .window_rect.y) as $y
+    | first($outputs[] | select(.rect.x <= $x and $x < .rect.x + .rect.width)) as $o
+    | "\($o.name) \($x - $o.rect.x) \($y - $o.rect.y)"' <<<"$node"
+}
+# session_app_id TITLE: the Wayland app_id of that window.
+session_app_id() {
+  swaymsg -s "$sway_socket" -t get_tree | jq -r --arg title "$1" \
+    'first(.. | objects | select(.name? // "" | startswith($title))) | .app_id // ""'
+}
+# session_output_shot OUTPUT FILE: a screenshot of one output, in its own
+# device pixels.
+session_output_shot() { grim -o "$1" "$2"; }
+# sway_con_id TITLE: the container of the window whose title begins with
+# TITLE.
+sway_con_id() {
+  swaymsg -s "$sway_socket" -t get_tree \
+    | jq -er --arg title "$1" 'first(.. | objects | select(.name? // "" | startswith($title))) | .id'
+}
+session_close_window() {
+  local id
+  id=$(sway_con_id "$1") && swaycmd "[con_id=$id] kill" >/dev/null
+}
+# session_add_output SCALE: a second panel of the same size at SCALE, to the
+# right of the first; prints its name.
+session_add_output() {
+  local before after
+  before=$(swaymsg -s "$sway_socket" -t get_outputs | jq -r '.[].name')
+  swaycmd create_output >/dev/null || return 1
+  after=$(swaymsg -s "$sway_socket" -t get_outputs | jq -r '.[].name' | grep -vxF "$before" | head -1)
+  [[ -n "$after" ]] || return 1
+  swaycmd "output $after $(sway_output_at "$1") position $PANEL_WIDTH 0" >/dev/null || return 1
+  echo "$after"
+}
+session_focus_output() { swaycmd "focus output $1" >/dev/null; }
+# session_move_window TITLE OUTPUT: moves the window, as the player's key
+# binding for it does.
+session_move_window() {
+  local id
+  id=$(sway_con_id "$1") && swaycmd "[con_id=$id] move container to output $2" >/dev/null
+}

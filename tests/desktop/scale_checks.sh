@@ -1,0 +1,189 @@
+# The checks of the program in a player's session on a laptop's panel at a
+# scale, written once against what a session file provides (desktop_test.sh
+# lists it): the program chooses the platform that the session file names
+# for that scale, its window is centred, and the board on the panel,
+# read back through the compositor, is the program's own drawing at that
+# ratio. Where the program runs natively, a game's window then moves to a
+# panel of another scale while a trial's digit stands, and the digit is
+# drawn anew at the new ratio, with the trial's timing unchanged.
+#
+# A session file with the scaled display defines, beside session_start:
+#   session_platform_at SCALE       the platform the program must choose
+#   session_client_area TITLE       "OUTPUT X Y": the output of the window
+#                                   titled TITLE… and its client area's
+#                                   logical position there; fails before
+#                                   the window is mapped
+#   session_output_shot OUTPUT FILE a screenshot of one output, in device
+#                                   pixels
+#   session_app_id TITLE            the window's Wayland app_id
+#   session_close_window TITLE      a close as the desktop sends it
+#   session_add_output SCALE        a second panel at SCALE; prints its name
+#   session_focus_output OUTPUT     where the next window opens
+#   session_move_window TITLE OUTPUT
+
+readonly START_TITLE="Talvex (Dual-2-Back)" GAME_TITLE="Talvex"
+home_output=''
+# Antialiased edges may come out a shade apart: at most 0.2 % of the
+# board's device pixels may differ. Qt before 6.5 knows only whole scales:
+# natively at 150 % it draws at 200 % and the compositor scales that down,
+# which is the best it can do, and which leaves 1.6 % of the pixels apart.
+readonly BOARD_OFF_PER_MILLE=2 WHOLE_SCALE_QT_OFF_PER_MILLE=30
+# A game without answers ends within seconds; a minute means a stall.
+readonly SCALED_GAME_SECONDS=60
+
+# qt_knows_fractional_scales: whether Qt draws natively at a fractional scale.
+qt_knows_fractional_scales() {
+  [[ "$(printf '%s\n' 6.5 "$TALVEX_QT_VERSION" | sort -V | head -1)" == 6.5 ]]
+}
+is_whole() { [[ "$1" =~ ^[0-9]+$ ]]; }
+
+# device_box X Y SCALE: the board's device pixels on its output, as
+# ImageMagick's crop geometry, from its client area's logical position.
+device_box() {
+  awk -v x="$1" -v y="$2" -v s="$3" -v w="$WINDOW_WIDTH" -v h="$WINDOW_HEIGHT" 'function ceil(v) { return v == int(v) ? v : int(v) + 1 }
+    BEGIN { printf "%dx%d+%d+%d", ceil(w * s), ceil(h * s), int(x * s + 0.5), int(y * s + 0.5) }'
+}
+
+# allowed_off SCALE PLATFORM: how many of the board's device pixels may
+# differ at SCALE on PLATFORM.
+allowed_off() {
+  local per_mille=$BOARD_OFF_PER_MILLE
+  if [[ "$2" == wayland ]] && ! is_whole "$1" && ! qt_knows_fractional_scales; then
+    per_mille=$WHOLE_SCALE_QT_OFF_PER_MILLE
+  fi
+  awk -v s="$1" -v w="$WINDOW_WIDTH" -v h="$WINDOW_HEIGHT" -v p="$per_mille" \
+    'function ceil(v) { return v == int(v) ? v : int(v) + 1 } BEGIN { print int(ceil(w * s) * ceil(h * s) * p / 1000) }'
+}
+
+# board_shown TITLE SCALE PICTURE ALLOWED: whether the board of the window
+# titled TITLE…, on the screen now, differs from PICTURE in ALLOWED device
+# pixels at most; sets $off, the pixels that differ, and $area ("OUTPUT X
+# Y").
+board_shown() {
+  off=''
+  client_area_known "$1" || return 1
+  local output x y
+  read -r output x y <<<"$area"
+  session_output_shot "$output" "$work/output.png" || return 1
+  convert "$work/output.png" -alpha off -crop "$(device_box "$x" "$y" "$2")" +repage \
+    "$work/on-screen.png" || return 1
+  off=$(differing "$work/on-screen.png" "$3")
+  [[ "$off" =~ ^[0-9]+$ ]] && ((off <= $4))
+}
+# is_centred: whether the client area in $area lies within 2 px of
+# want_x,want_y; reads it anew.
+is_centred() {
+  client_area_known "$START_TITLE" || return 1
+  local x y
+  read -r _ x y <<<"$area"
+  ((x - want_x <= 2 && want_x - x <= 2 && y - want_y <= 2 && want_y - y <= 2))
+}
+client_area_known() { area=$(session_client_area "$1") && [[ -n "$area" ]]; }
+
+# check_scaled_start: the program's start screen on the panel at the scale.
+check_scaled_start() {
+  local expected platform picture=$work/start-$scale.png allowed output x y want_x want_y
+  expected=$(session_platform_at "$scale")
+  "$TALVEX_RENDER_BOARD" --ratio "$scale" start "$picture" 2>/dev/null || fail "cannot render the start screen at $scale"
+  env QT_DEBUG_PLUGINS=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
+  app_pid=$!
+  on_exit '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null'
+  within 30 client_area_known "$START_TITLE" \
+    || fail "no window titled \"$START_TITLE\" on the compositor within 30 s"
+  platform=$(loaded_platform "$work/talvex.log")
+  [[ "$platform" =~ ^wayland(-generic|-egl)?$ ]] && platform=wayland
+  [[ "$platform" == "$expected" ]] || fail "at $scale the program runs on $platform, not on $expected"
+  if [[ "$platform" == wayland ]]; then
+    [[ "$(session_app_id "$START_TITLE")" == "$TALVEX_APP_ID" ]] \
+      || fail "the window's app_id is \"$(session_app_id "$START_TITLE")\", not $TALVEX_APP_ID"
+  fi
+
+  allowed=$(allowed_off "$scale" "$platform") off=''
+  within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed" \
+    || fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
+  # The compositor may place the window only after its first frame.
+  want_x=$(((PANEL_WIDTH - WINDOW_WIDTH) / 2)) want_y=$(((PANEL_HEIGHT - WINDOW_HEIGHT) / 2))
+  within 5 is_centred || true
+  read -r output x y <<<"$area"
+  home_output=$output
+  is_centred || fail "the client area is at $x,$y on $output, not centred at $want_x,$want_y"
+  echo "scaled session: $session at $scale: platform $platform, $off of $(device_box 0 0 "$scale" | cut -d+ -f1) device pixels off (at most $allowed), client area at $x,$y ($((x - want_x)),$((y - want_y)) from the centre)"
+
+  session_close_window "$START_TITLE"
+  wait_for_pid 20 "$app_pid" "the program after the compositor's close" || true
+  app_pid=''
+}
+
+# other_scale: the scale of the panel that the game's window moves to.
+other_scale() {
+  if ! qt_knows_fractional_scales; then echo 1
+  elif [[ "$scale" == 2 ]]; then echo 1.5
+  else echo 2
+  fi
+}
+
+# move_during_trial OUTPUT NEW_SCALE STIMULI: plays a game at Backshift 1 and
+# moves its window to OUTPUT as soon as its first trial's digit stands;
+# succeeds once the digit is on OUTPUT exactly as drawn at NEW_SCALE, before
+# the trial ends, and leaves the game's log in $work/ratio-game.log.
+move_during_trial() {
+  local output=$1 new_scale=$2 stimuli=$3 log=$work/ratio-game.log line col row digit allowed
+  "$TALVEX_PLATFORM_GAME" wayland 1 >"$log" 2>&1 &
+  local game_pid=$!
+  on_exit "kill $game_pid 2>/dev/null"
+  within 30 grep -q '^trial 1 drawn' "$log" || fail "the game drew no trial within 30 s: $(cat "$log")"
+  line=$(grep '^trial 1 drawn' "$log")
+  [[ "$line" =~ cell\ ([0-2])\ ([0-2]),\ digit\ ([0-9]) ]] || fail "cannot read \"$line\""
+  col=${BASH_REMATCH[1]} row=${BASH_REMATCH[2]} digit=${BASH_REMATCH[3]}
+  session_move_window "$GAME_TITLE" "$output" || fail "cannot move the window to $output"
+  allowed=$(allowed_off "$new_scale" wayland) off=''
+  local shown=no deadline=$((SECONDS + 30))
+  until grep -q '^trial 1 cleared' "$log" || ((SECONDS > deadline)); do
+    if board_shown "$GAME_TITLE" "$new_scale" "$stimuli/$col-$row-$digit.png" "$allowed" \
+      && [[ "$area" == "$output "* ]] && ! grep -q '^trial 1 cleared' "$log"; then
+      shown=yes
+      break
+    fi
+  done
+  wait_for_pid "$SCALED_GAME_SECONDS" "$game_pid" "the game on native Wayland" \
+    || fail "the game failed: $(cat "$log")"
+  cat "$log"
+  [[ "$shown" == yes ]] && echo "the digit on $output at $new_scale: $off device pixels off (at most $allowed)"
+  [[ "$shown" == yes ]]
+}
+
+# check_ratio_change: a trial's digit drawn anew when the window's ratio
+# changes, and the trial's timing kept.
+check_ratio_change() {
+  if [[ "$(session_platform_at "$scale")" != wayland ]]; then
+    echo "ratio change: not checked at $scale: the program runs on XWayland, whose windows the compositor scales"
+    return 0
+  fi
+  local new_scale output stimuli=$work/stimuli-new attempt drawn cleared ratio
+  new_scale=$(other_scale)
+  output=$(session_add_output "$new_scale") || fail "the compositor adds no panel at $new_scale"
+  mkdir "$stimuli"
+  "$TALVEX_RENDER_BOARD" --ratio "$new_scale" stimuli "$stimuli" 2>/dev/null \
+    || fail "cannot render the stimuli at $new_scale"
+  # A loaded machine's screenshots may all come after the trial's end: such
+  # a game proves nothing either way and is played again, up to three times.
+  for ((attempt = 1; attempt <= 3; attempt++)); do
+    session_focus_output "$home_output"
+    move_during_trial "$output" "$new_scale" "$stimuli" && break
+    echo "game $attempt: no screenshot showed the digit at $new_scale before the trial ended (last: $off device pixels off)"
+    ((attempt < 3)) || fail "in 3 games the digit standing was not drawn anew at $new_scale on $output"
+  done
+  drawn=$(sed -n 's/^trial 1 drawn at \([0-9]*\).*/\1/p' "$work/ratio-game.log")
+  read -r cleared ratio < <(sed -n 's/^trial 1 cleared at \([0-9]*\), ratio \(.*\)/\1 \2/p' "$work/ratio-game.log")
+  [[ "$ratio" == "$new_scale" ]] || fail "the board's ratio is $ratio after the move, not $new_scale"
+  # The answer window lasts 2000 ms, ended by the clock; a redraw that held up
+  # the game's pump would show as a later end.
+  (((cleared - drawn) >= 2000 && (cleared - drawn) <= 2250)) \
+    || fail "the trial lasted $((cleared - drawn)) ms, not 2000"
+  echo "ratio change: from $scale to $new_scale while the digit stood; the trial lasted $((cleared - drawn)) ms"
+}
+
+scale_checks() {
+  check_scaled_start
+  check_ratio_change
+}
