@@ -100,3 +100,22 @@ client_position() {
 loaded_platform() {
   sed -n 's#.*plugins/platforms/libq\([a-z-]*\)\.so" loaded library.*#\1#p' "$1" | tail -1
 }
+
+# x11_scale SCALE HOW: sets an X11 desktop's scale, before its window manager
+# starts, as the desktop's own settings do: HOW is xrdb (Xft.dpi in the X
+# resources, as a plain session's .Xresources sets it) or xsettings (Xft/DPI
+# from a settings manager, xsettingsd here, as Xfce's and GNOME's publish it).
+x11_scale() {
+  local dpi
+  dpi=$(awk -v s="$1" 'BEGIN { print int(96 * s + 0.5) }')
+  case "$2" in
+    xrdb) echo "Xft.dpi: $dpi" | xrdb -merge || fail "xrdb cannot set Xft.dpi" ;;
+    xsettings)
+      echo "Xft/DPI $((dpi * 1024))" >"$work/xsettingsd.conf"
+      xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1 &
+      on_exit "kill $! 2>/dev/null"
+      wait_until 20 "settings manager" xprop -root _XSETTINGS_S0 >/dev/null 2>&1 || true
+      ;;
+  esac
+}
+x11_panel() { awk -v s="$1" -v w="$PANEL_WIDTH" -v h="$PANEL_HEIGHT" 'BEGIN { printf "%dx%d", w * s, h * s }'; }

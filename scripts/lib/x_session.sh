@@ -15,7 +15,8 @@ xvfb_pid='' app_pid='' window=''
 on_exit '[[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null'
 on_exit '[[ -z "$app_pid" ]] || kill "$app_pid" 2>/dev/null'
 
-# Starts Xvfb on a free display, waits until the display answers, and
+# start_xvfb [WIDTHxHEIGHT]: starts Xvfb, of the virtual screen's size or
+# the one given, on a free display, waits until the display answers, and
 # exports DISPLAY. -noreset keeps the server from resetting whenever its last
 # client leaves, which would refuse a client connecting at that moment.
 start_xvfb() {
@@ -23,7 +24,7 @@ start_xvfb() {
   for attempt in 1 2 3; do
     rm -f "$work/display"
     exec 5>"$work/display"
-    Xvfb -displayfd 5 -screen 0 "${SCREEN_WIDTH}x${SCREEN_HEIGHT}x24" -nolisten tcp -noreset \
+    Xvfb -displayfd 5 -screen 0 "${1:-${SCREEN_WIDTH}x${SCREEN_HEIGHT}}x24" -nolisten tcp -noreset \
       >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 5>&-

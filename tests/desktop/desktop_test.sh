@@ -71,6 +71,35 @@ session_resize() { xdotool windowsize "$window" 600 600; }
 session_after_fullscreen() { :; }
 session_close() { send_close; }
 session_tiles=no session_offers_minimise=no
+# The scaled display's, for an X11 session, whose X screen is the panel in
+# device pixels, with the scale set as the desktop sets it (x11_scale).
+session_platform_at() { echo xcb; }
+session_client_area() {
+  local candidate x y
+  for candidate in $(xdotool search --onlyvisible --classname '^talvex$' 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "$1"* ]] || continue
+    read -r x y < <(xwininfo -id "$candidate" \
+      | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
+    awk -v x="$x" -v y="$y" -v s="$scale" 'BEGIN { printf "screen %d %d\n", x / s + 0.5, y / s + 0.5 }'
+    window=$candidate
+    return 0
+  done
+  return 1
+}
+session_output_shot() { bounded "$CLIENT_SECONDS" import -silent -window root "$2"; }
+# The outer frame is centred; its extents are in device pixels.
+session_centre() {
+  local left right top bottom
+  session_frame
+  read -r left right top bottom <<<"$frame"
+  read -r want_x want_y < <(awk -v l="$left" -v r="$right" -v t="$top" -v b="$bottom" -v s="$scale" \
+    -v pw="$PANEL_WIDTH" -v ph="$PANEL_HEIGHT" -v w="$WINDOW_WIDTH" -v h="$WINDOW_HEIGHT" \
+    'BEGIN { printf "%d %d\n", (pw - w - (l + r) / s) / 2 + l / s, (ph - h - (t + b) / s) / 2 + t / s }')
+  echo "the window manager's frame: $frame device pixels"
+}
+session_app_id() { :; }
+session_close_window() { send_close; }
+session_ratio_change_reason() { echo "Qt keeps the ratio that Xft.dpi gave it at the start"; }
 declare -A session_skips=()
 # skipped CHECK: whether the session leaves CHECK out, saying why.
 skipped() {

@@ -15,11 +15,16 @@
 #                                   the window is mapped
 #   session_output_shot OUTPUT FILE a screenshot of one output, in device
 #                                   pixels
+#   session_centre                  sets want_x and want_y, where the
+#                                   client area lies when the window is
+#                                   centred, in logical pixels
 #   session_app_id TITLE            the window's Wayland app_id
 #   session_close_window TITLE      a close as the desktop sends it
 #   session_add_output SCALE        a second panel at SCALE; prints its name
 #   session_focus_output OUTPUT     where the next window opens
 #   session_move_window TITLE OUTPUT
+#   session_ratio_change_reason     why the ratio change is not checked where
+#                                   the program runs on X11
 
 readonly START_TITLE="Talvex (Dual-2-Back)" GAME_TITLE="Talvex"
 home_output=''
@@ -85,6 +90,7 @@ check_scaled_start() {
   local expected platform picture=$work/start-$scale.png allowed output x y want_x want_y
   expected=$(session_platform_at "$scale")
   "$TALVEX_RENDER_BOARD" --ratio "$scale" start "$picture" 2>/dev/null || fail "cannot render the start screen at $scale"
+  session_ready
   env QT_DEBUG_PLUGINS=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
   app_pid=$!
   on_exit '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null'
@@ -93,6 +99,8 @@ check_scaled_start() {
   platform=$(loaded_platform "$work/talvex.log")
   [[ "$platform" =~ ^wayland(-generic|-egl)?$ ]] && platform=wayland
   [[ "$platform" == "$expected" ]] || fail "at $scale the program runs on $platform, not on $expected"
+  # An X11 window's frame and close go through its X window.
+  [[ "$platform" == xcb ]] && { wait_for_window 30 || fail "no X11 window of the program's"; }
   if [[ "$platform" == wayland ]]; then
     [[ "$(session_app_id "$START_TITLE")" == "$TALVEX_APP_ID" ]] \
       || fail "the window's app_id is \"$(session_app_id "$START_TITLE")\", not $TALVEX_APP_ID"
@@ -102,7 +110,7 @@ check_scaled_start() {
   within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed" \
     || fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
   # The compositor may place the window only after its first frame.
-  want_x=$(((PANEL_WIDTH - WINDOW_WIDTH) / 2)) want_y=$(((PANEL_HEIGHT - WINDOW_HEIGHT) / 2))
+  session_centre
   within 5 is_centred || true
   read -r output x y <<<"$area"
   home_output=$output
@@ -156,7 +164,7 @@ move_during_trial() {
 # changes, and the trial's timing kept.
 check_ratio_change() {
   if [[ "$(session_platform_at "$scale")" != wayland ]]; then
-    echo "ratio change: not checked at $scale: the program runs on XWayland, whose windows the compositor scales"
+    echo "ratio change: not checked at $scale: the program runs on X11 there, where $(session_ratio_change_reason)"
     return 0
   fi
   local new_scale output stimuli=$work/stimuli-new attempt drawn cleared ratio

@@ -127,19 +127,28 @@ void PlaceCentred(QWidget& window) {
   xcb_connection_t* connection = QtX11Connection();
   if (screen == nullptr || connection == nullptr) return;  // the compositor places it
   window.winId();  // the window manager is asked about the native window
+  // Qt lays windows out in logical pixels; X counts device pixels, which at
+  // an Xft.dpi of 192 are twice as many. A screen keeps its device origin.
+  const qreal ratio = window.windowHandle()->devicePixelRatio();
+  const QRect logicalScreen = screen->geometry();
 
   const std::optional<QMargins> frame =
       FrameExtentsBeforeMapping(*window.windowHandle(), FramePatience);
   if (frame && !(frame->isNull() && OnXWayland(connection))) {
-    const QPoint origin = CentredOrigin(screen->geometry(), window.size().grownBy(*frame));
+    const QMargins logicalFrame(qRound(frame->left() / ratio), qRound(frame->top() / ratio),
+                                qRound(frame->right() / ratio), qRound(frame->bottom() / ratio));
+    const QPoint origin = CentredOrigin(logicalScreen, window.size().grownBy(logicalFrame));
     // The position given is the client area's: once its native window exists,
     // Qt asks the window manager for static gravity.
-    window.move(origin.x() + frame->left(), origin.y() + frame->top());
+    window.move(origin.x() + logicalFrame.left(), origin.y() + logicalFrame.top());
     return;
   }
   // A position given to Qt would reach the manager as the client area's
   // (static gravity), which puts an unknown frame above the centre.
-  MoveWithoutPositionHint(*window.windowHandle(), CentredOrigin(screen->geometry(), window.size()));
+  const QPoint offset = CentredOrigin(logicalScreen, window.size()) - logicalScreen.topLeft();
+  MoveWithoutPositionHint(
+      *window.windowHandle(),
+      logicalScreen.topLeft() + QPoint(qRound(offset.x() * ratio), qRound(offset.y() * ratio)));
 }
 
 QPoint CentredOrigin(const QRect& screen, const QSize& outer) {

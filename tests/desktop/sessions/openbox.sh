@@ -1,8 +1,14 @@
-# Openbox on Xvfb.
-session_displays=(x11)
+# Openbox on Xvfb; scaled, with the scale in the X resources (Xft.dpi), as
+# a plain session's .Xresources sets it.
+session_displays=(x11 scaled)
 
 session_start() {
-  start_xvfb
+  if [[ "$1" == scaled ]]; then
+    start_xvfb "$(x11_panel "$scale")"
+    x11_scale "$scale" xrdb
+  else
+    start_xvfb
+  fi
   openbox --replace >"$work/wm.log" 2>&1 &
   wm_pid=$!
 }

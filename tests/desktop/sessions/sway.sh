@@ -175,6 +175,11 @@ session_client_area() {
     | first($outputs[] | select(.rect.x <= $x and $x < .rect.x + .rect.width)) as $o
     | "\($o.name) \($x - $o.rect.x) \($y - $o.rect.y)"' <<<"$node"
 }
+session_ratio_change_reason() { echo "sway scales XWayland's windows itself"; }
+# sway centres the client area.
+session_centre() {
+  want_x=$(((PANEL_WIDTH - WINDOW_WIDTH) / 2)) want_y=$(((PANEL_HEIGHT - WINDOW_HEIGHT) / 2))
+}
 # session_app_id TITLE: the Wayland app_id of that window.
 session_app_id() {
   swaymsg -s "$sway_socket" -t get_tree | jq -r --arg title "$1" \
