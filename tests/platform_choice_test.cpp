@@ -20,7 +20,7 @@ const SessionEnvironment WaylandWithXWayland = Session("", "wayland-0", "wayland
 // The displays of a laptop's 1280 x 800 panel, as each session shows them.
 struct Displays {
   std::vector<WaylandOutput> Outputs;
-  std::vector<PixelSize> XMonitors;
+  XScreen X;
 };
 
 struct SessionCase {
@@ -42,10 +42,10 @@ TEST_P(PlatformChoiceTest, ShowsTheBoardUnscaledAndRespectsTheUsersChoice) {
                                      ++outputReads;
                                      return c.Shown.Outputs;
                                    },
-                               .XMonitors =
+                               .X =
                                    [&](const std::string& display) {
                                      xReads.push_back(display);
-                                     return c.Shown.XMonitors;
+                                     return c.Shown.X;
                                    }};
   EXPECT_EQ(ChosenPlatform(c.Session, readers), c.Chosen);
   // Only a Wayland session with XWayland has a choice to make, and only a
@@ -64,6 +64,13 @@ constexpr PixelSize Panel1x{1280, 800};
 constexpr PixelSize Panel15x{1920, 1200};
 constexpr PixelSize Panel2x{2560, 1600};
 
+// X screens: of the logical size, unscaled (sway, weston); of the panel's
+// pixels, with X clients told to scale themselves (KWin's "apply scaling
+// themselves" under Plasma, GNOME at 200 %), or not told (a bare KWin).
+XScreen X(std::vector<PixelSize> monitors, int xftDpi = 0) {
+  return {.Monitors = std::move(monitors), .XftDpi = xftDpi};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sessions, PlatformChoiceTest,
     ::testing::Values(
@@ -75,44 +82,77 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"UserChoseWayland", Session("wayland", "wayland-0", "", ":0"), {}, ""},
         SessionCase{"UserChoseXcbAtScale2",
                     Session("xcb", "wayland-0", "", ":0"),
-                    {{{Panel2x, 2}}, {Panel1x}},
+                    {{{Panel2x, 2}}, X({Panel1x})},
                     ""},
         SessionCase{"UserChoseOffscreen", Session("offscreen", "", "wayland", ":0"), {}, ""},
-        SessionCase{"Scale1", WaylandWithXWayland, {{{Panel1x, 1}}, {Panel1x}}, "xcb"},
+        SessionCase{"Scale1", WaylandWithXWayland, {{{Panel1x, 1}}, X({Panel1x})}, "xcb"},
         SessionCase{"SessionTypeOnly",
                     Session("", "", "wayland", ":1"),
-                    {{{Panel1x, 1}}, {Panel1x}},
+                    {{{Panel1x, 1}}, X({Panel1x})},
                     "xcb"},
-        // sway, weston: X gets the logical screen, scaled up.
-        SessionCase{"XScaledUpAt2", WaylandWithXWayland, {{{Panel2x, 2}}, {Panel1x}}, "wayland"},
-        SessionCase{"XScaledUpAt15", WaylandWithXWayland, {{{Panel15x, 2}}, {Panel1x}}, "wayland"},
-        // KWin's "apply scaling themselves", GNOME at 200 %: X gets the panel's pixels.
+        SessionCase{"XScaledUpAt2", WaylandWithXWayland, {{{Panel2x, 2}}, X({Panel1x})}, "wayland"},
         SessionCase{
-            "XAtThePanelsPixelsAt2", WaylandWithXWayland, {{{Panel2x, 2}}, {Panel2x}}, "xcb"},
-        SessionCase{
-            "XAtThePanelsPixelsAt15", WaylandWithXWayland, {{{Panel15x, 2}}, {Panel15x}}, "xcb"},
+            "XScaledUpAt15", WaylandWithXWayland, {{{Panel15x, 2}}, X({Panel1x})}, "wayland"},
+        SessionCase{"XAtThePanelsPixelsAt2",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}}, X({Panel2x}, 192)},
+                    "xcb"},
+        SessionCase{"XAtThePanelsPixelsAt15",
+                    WaylandWithXWayland,
+                    {{{Panel15x, 2}}, X({Panel15x}, 144)},
+                    "xcb"},
+        SessionCase{"XAtThePanelsPixelsUntold",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}}, X({Panel2x})},
+                    "wayland"},
+        SessionCase{"XAtThePanelsPixelsTold96",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}}, X({Panel2x}, 96)},
+                    "wayland"},
         // GNOME's X11 native scaling at 150 %: X draws at 2 and is scaled down.
+        SessionCase{"XScaledDownAt15",
+                    WaylandWithXWayland,
+                    {{{Panel15x, 2}}, X({Panel2x}, 192)},
+                    "wayland"},
         SessionCase{
-            "XScaledDownAt15", WaylandWithXWayland, {{{Panel15x, 2}}, {Panel2x}}, "wayland"},
-        SessionCase{"PortraitPanel", WaylandWithXWayland, {{{Panel2x, 2}}, {{1600, 2560}}}, "xcb"},
+            "PortraitPanel", WaylandWithXWayland, {{{Panel2x, 2}}, X({{1600, 2560}}, 192)}, "xcb"},
         // A laptop at 2 beside a monitor at 1: X shows both 1:1, or only one.
         SessionCase{"TwoOutputsBothUnscaled",
                     WaylandWithXWayland,
-                    {{{Panel2x, 2}, {{1920, 1080}, 1}}, {{1920, 1080}, Panel2x}},
+                    {{{Panel2x, 2}, {{1920, 1080}, 1}}, X({{1920, 1080}, Panel2x}, 192)},
                     "xcb"},
         SessionCase{"TwoOutputsOneScaled",
                     WaylandWithXWayland,
-                    {{{Panel2x, 2}, {{1920, 1080}, 1}}, {{1920, 1080}, Panel1x}},
+                    {{{Panel2x, 2}, {{1920, 1080}, 1}}, X({{1920, 1080}, Panel1x}, 192)},
                     "wayland"},
         SessionCase{"TwoOutputsOfOneSizeOneMonitor",
                     WaylandWithXWayland,
-                    {{{Panel2x, 2}, {Panel2x, 2}}, {Panel2x}},
+                    {{{Panel2x, 2}, {Panel2x, 2}}, X({Panel2x}, 192)},
                     "wayland"},
         // An unreachable XWayland at a scale leaves only native Wayland; an
         // unreachable Wayland display only XWayland.
         SessionCase{"XWaylandUnreachable", WaylandWithXWayland, {{{Panel2x, 2}}, {}}, "wayland"},
-        SessionCase{"WaylandUnreachable", WaylandWithXWayland, {{}, {Panel1x}}, "xcb"}),
+        SessionCase{"WaylandUnreachable", WaylandWithXWayland, {{}, X({Panel1x})}, "xcb"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+struct ResourceCase {
+  const char* Resources;
+  int Dpi;
+};
+
+TEST(XftDpiTest, IsReadFromTheResourcesAsQtReadsIt) {
+  for (const auto& [resources, dpi] : std::vector<ResourceCase>{
+           {"", 0},
+           {"Xft.dpi:\t192\n", 192},
+           {"Xft.antialias:\t1\nXft.dpi:   144\nXft.hinting:\t1\n", 144},
+           {"Xft.dpi:\t144.0", 144},
+           {"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},
+           {"Xcursor.size:\t48\nXft.dpix:\t192\n", 0},
+           {"Xft.dpi:\tlarge\n", 0},
+       }) {
+    EXPECT_EQ(XftDpiOf(resources), dpi) << resources;
+  }
+}
 
 }  // namespace
 }  // namespace talvex

@@ -12,6 +12,9 @@ std::string Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// X clients at this Xft.dpi draw at a ratio of 1.
+constexpr int LogicalDpi = 96;
+
 // An output turned a quarter shows its mode turned; X has it turned already.
 PixelSize Upright(PixelSize size) {
   if (size.Width < size.Height) std::swap(size.Width, size.Height);
@@ -47,7 +50,8 @@ std::string ChosenPlatform(const SessionEnvironment& session, const DisplayReade
   // Without an answer from the Wayland display, only XWayland is left.
   const bool scaled = std::ranges::any_of(outputs, [](const auto& o) { return o.Scale > 1; });
   if (!scaled) return "xcb";
-  return XShowsEveryOutputsPixels(outputs, read.XMonitors(session.X11Display)) ? "xcb" : "wayland";
+  const XScreen x = read.X(session.X11Display);
+  return XShowsEveryOutputsPixels(outputs, x.Monitors) && x.XftDpi > LogicalDpi ? "xcb" : "wayland";
 }
 
 }  // namespace talvex

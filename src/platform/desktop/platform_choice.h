@@ -22,7 +22,7 @@ SessionEnvironment ReadSessionEnvironment();
 // where the choice needs it.
 struct DisplayReaders {
   std::function<std::vector<WaylandOutput>()> WaylandOutputs = ReadWaylandOutputs;
-  std::function<std::vector<PixelSize>(const std::string& display)> XMonitors = ReadXMonitors;
+  std::function<XScreen(const std::string& display)> X = ReadXScreen;
 };
 
 // The Qt platform to run on ("xcb", "wayland"), or empty to leave the choice
@@ -37,9 +37,10 @@ struct DisplayReaders {
 //   clients the scale (KWin's "apply scaling themselves", GNOME at whole
 //   scales); sway and weston never do, and GNOME's fractional scales give X
 //   a screen of another size and rescale it. No compositor says which it
-//   does, so the X monitors' sizes are the evidence: where each output's
-//   mode is an X monitor's size the program runs on XWayland, elsewhere
-//   natively, where Qt draws at the compositor's own scale.
+//   does, so XWayland's screen is the evidence: where each output's mode is
+//   an X monitor's size and the desktop tells X clients to scale themselves
+//   (Xft.dpi above 96, as Plasma and GNOME set it) the program runs on
+//   XWayland, elsewhere natively, where Qt draws at the compositor's scale.
 std::string ChosenPlatform(const SessionEnvironment& session, const DisplayReaders& read = {});
 
 }  // namespace talvex
