@@ -45,7 +45,7 @@ source "$here/../../scripts/lib/board_reading.sh"
 # shellcheck source=../../scripts/lib/desktop_session.sh
 source "$here/../../scripts/lib/desktop_session.sh"
 test_case=$session.$display
-[[ "$display" == scaled ]] && test_case+=".$scale"
+[[ "$display" == scaled* ]] && test_case+=".$scale"
 on_fail '[[ -f "$work/wm.log" ]] && tail -5 "$work/wm.log"; tail -5 "$work/talvex.log" 2>/dev/null'
 
 # Each desktop gets a home of its own, as in a desktop session: it keeps
@@ -86,7 +86,8 @@ session_client_area() {
   done
   return 1
 }
-session_output_shot() { bounded "$CLIENT_SECONDS" import -silent -window root "$2"; }
+# The window's own pixels, which X shows unscaled.
+session_board_shot() { grab_window "$3"; }
 # The outer frame is centred; its extents are in device pixels.
 session_centre() {
   local left right top bottom
@@ -125,7 +126,7 @@ case "$display" in
     source "$here/native_checks.sh"
     native_checks
     ;;
-  scaled)
+  scaled*)
     # shellcheck source=scale_checks.sh
     source "$here/scale_checks.sh"
     scale_checks

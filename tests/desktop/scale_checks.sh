@@ -13,8 +13,10 @@
 #                                   titled TITLE… and its client area's
 #                                   logical position there; fails before
 #                                   the window is mapped
-#   session_output_shot OUTPUT FILE a screenshot of one output, in device
-#                                   pixels
+#   session_board_shot AREA SCALE FILE
+#                                   the board as the panel shows it, in
+#                                   device pixels, from the client area in
+#                                   AREA
 #   session_centre                  sets want_x and want_y, where the
 #                                   client area lies when the window is
 #                                   centred, in logical pixels
@@ -67,11 +69,7 @@ allowed_off() {
 board_shown() {
   off=''
   client_area_known "$1" || return 1
-  local output x y
-  read -r output x y <<<"$area"
-  session_output_shot "$output" "$work/output.png" || return 1
-  convert "$work/output.png" -alpha off -crop "$(device_box "$x" "$y" "$2")" +repage \
-    "$work/on-screen.png" || return 1
+  session_board_shot "$area" "$2" "$work/on-screen.png" || return 1
   off=$(differing "$work/on-screen.png" "$3")
   [[ "$off" =~ ^[0-9]+$ ]] && ((off <= $4))
 }
@@ -82,6 +80,12 @@ is_centred() {
   local x y
   read -r _ x y <<<"$area"
   ((x - want_x <= 2 && want_x - x <= 2 && y - want_y <= 2 && want_y - y <= 2))
+}
+# check_chosen_platform EXPECTED: the platform Qt loaded, in $platform.
+check_chosen_platform() {
+  platform=$(loaded_platform "$work/talvex.log")
+  [[ "$platform" =~ ^wayland(-generic|-egl)?$ ]] && platform=wayland
+  [[ "$platform" == "$1" ]] || fail "at $scale the program runs on $platform, not on $1"
 }
 client_area_known() { area=$(session_client_area "$1") && [[ -n "$area" ]]; }
 
@@ -96,9 +100,7 @@ check_scaled_start() {
   on_exit '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null'
   within 30 client_area_known "$START_TITLE" \
     || fail "no window titled \"$START_TITLE\" on the compositor within 30 s"
-  platform=$(loaded_platform "$work/talvex.log")
-  [[ "$platform" =~ ^wayland(-generic|-egl)?$ ]] && platform=wayland
-  [[ "$platform" == "$expected" ]] || fail "at $scale the program runs on $platform, not on $expected"
+  check_chosen_platform "$expected"
   # An X11 window's frame and close go through its X window.
   [[ "$platform" == xcb ]] && { wait_for_window 30 || fail "no X11 window of the program's"; }
   if [[ "$platform" == wayland ]]; then

@@ -185,9 +185,14 @@ session_app_id() {
   swaymsg -s "$sway_socket" -t get_tree | jq -r --arg title "$1" \
     'first(.. | objects | select(.name? // "" | startswith($title))) | .app_id // ""'
 }
-# session_output_shot OUTPUT FILE: a screenshot of one output, in its own
-# device pixels.
-session_output_shot() { grim -o "$1" "$2"; }
+# session_board_shot AREA SCALE FILE: the board as sway's screenshot of its
+# output has it.
+session_board_shot() {
+  local output x y
+  read -r output x y <<<"$1"
+  grim -o "$output" "$work/output.png" || return 1
+  convert "$work/output.png" -alpha off -crop "$(device_box "$x" "$y" "$2")" +repage "$3"
+}
 # sway_con_id TITLE: the container of the window whose title begins with
 # TITLE.
 sway_con_id() {
