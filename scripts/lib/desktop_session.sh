@@ -31,7 +31,11 @@ start_compositor() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   # XWayland wants its socket folder shared; Xvfb would make it so.
   [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix
-  dbus-run-session -- "$@" >"$work/wm.log" 2>&1 &
+  # The bus's address is kept in $work/session-bus, for the session's own
+  # tools.
+  # shellcheck disable=SC2016 # expanded by the session's shell
+  dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$0" && exec "$@"' "$work/session-bus" "$@" \
+    >"$work/wm.log" 2>&1 &
   wm_pid=$!
 }
 

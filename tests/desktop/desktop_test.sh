@@ -74,7 +74,9 @@ session_tiles=no session_offers_minimise=no
 # The scaled display's, for an X11 session, whose X screen is the panel in
 # device pixels, with the scale set as the desktop sets it (x11_scale).
 session_platform_at() { echo xcb; }
-session_client_area() {
+session_reads_back() { :; }
+session_client_area() { x11_client_area "$@"; }
+x11_client_area() {
   local candidate x y
   for candidate in $(xdotool search --onlyvisible --classname '^talvex$' 2>/dev/null); do
     [[ "$(xdotool getwindowname "$candidate" 2>/dev/null)" == "$1"* ]] || continue
@@ -89,7 +91,8 @@ session_client_area() {
 # The window's own pixels, which X shows unscaled.
 session_board_shot() { grab_window "$3"; }
 # The outer frame is centred; its extents are in device pixels.
-session_centre() {
+session_centre() { x11_centre; }
+x11_centre() {
   local left right top bottom
   session_frame
   read -r left right top bottom <<<"$frame"

@@ -9,6 +9,8 @@
 #
 # A session file with the scaled display defines, beside session_start:
 #   session_platform_at SCALE       the platform the program must choose
+#   session_reads_back              whether the board can be read back
+#                                   from the panel; says why not if not
 #   session_client_area TITLE       "OUTPUT X Y": the output of the window
 #                                   titled TITLE… and its client area's
 #                                   logical position there; fails before
@@ -108,16 +110,22 @@ check_scaled_start() {
       || fail "the window's app_id is \"$(session_app_id "$START_TITLE")\", not $TALVEX_APP_ID"
   fi
 
-  allowed=$(allowed_off "$scale" "$platform") off=''
-  within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed" \
-    || fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
+  local reason board
+  if reason=$(session_reads_back); then
+    allowed=$(allowed_off "$scale" "$platform") off=''
+    within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed" \
+      || fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
+    board="$off of $(device_box 0 0 "$scale" | cut -d+ -f1) device pixels off (at most $allowed)"
+  else
+    board="the board not read back: $reason"
+  fi
   # The compositor may place the window only after its first frame.
   session_centre
   within 5 is_centred || true
   read -r output x y <<<"$area"
   home_output=$output
   is_centred || fail "the client area is at $x,$y on $output, not centred at $want_x,$want_y"
-  echo "scaled session: $session at $scale: platform $platform, $off of $(device_box 0 0 "$scale" | cut -d+ -f1) device pixels off (at most $allowed), client area at $x,$y ($((x - want_x)),$((y - want_y)) from the centre)"
+  echo "scaled session: $session $display at $scale: platform $platform, $board, client area at $x,$y ($((x - want_x)),$((y - want_y)) from the centre)"
 
   session_close_window "$START_TITLE"
   wait_for_pid 20 "$app_pid" "the program after the compositor's close" || true
@@ -165,6 +173,11 @@ move_during_trial() {
 # check_ratio_change: a trial's digit drawn anew when the window's ratio
 # changes, and the trial's timing kept.
 check_ratio_change() {
+  local reason
+  if ! reason=$(session_reads_back); then
+    echo "ratio change: not checked: $reason"
+    return 0
+  fi
   if [[ "$(session_platform_at "$scale")" != wayland ]]; then
     echo "ratio change: not checked at $scale: the program runs on X11 there, where $(session_ratio_change_reason)"
     return 0

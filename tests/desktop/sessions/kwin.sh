@@ -1,7 +1,9 @@
 # KWin, Plasma's window manager: kwin_x11 on Xvfb ("x11"), or kwin_wayland's
 # virtual backend with XWayland ("xwayland"), each on a session bus of its
-# own.
-session_displays=(x11 xwayland)
+# own. Scaled, Plasma 6's session on a laptop's panel, with Plasma's default
+# for X clients, "apply scaling themselves" ("scaled"), or "scaled by the
+# system" ("scaled-by-system").
+session_displays=(x11 xwayland scaled scaled-by-system)
 
 session_start() {
   case "$1" in
@@ -27,7 +29,33 @@ session_start() {
       use_xwayland_of_compositor 60
       export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
       ;;
+    scaled | scaled-by-system) kwin_scaled_start "$1" ;;
   esac
+}
+
+# The panel's pixels, set to the scale as Plasma's display settings set it
+# (kscreen-doctor, through KWin's output management), which also give
+# XWayland the panel's pixels where X clients scale themselves; and Xft.dpi
+# there, as Plasma's start sets it from that scale.
+kwin_scaled_start() {
+  local clients_scale=true
+  [[ "$1" == scaled-by-system ]] && clients_scale=false
+  mkdir "$work/bin"
+  cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
+  mkdir -p "$XDG_CONFIG_HOME"
+  printf '%s\n' '[KScreen]' "XwaylandClientsScale=$clients_scale" >"$XDG_CONFIG_HOME/kdeglobals"
+  local size
+  size=$(x11_panel "$scale")
+  start_compositor "$work/bin/kwin_wayland" --virtual --xwayland --width "${size%x*}" \
+    --height "${size#*x}" --socket talvex-test
+  wait_until 60 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
+  use_xwayland_of_compositor 60
+  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
+  DBUS_SESSION_BUS_ADDRESS=$(cat "$work/session-bus")
+  export DBUS_SESSION_BUS_ADDRESS
+  bounded 30 kscreen-doctor "output.Virtual-0.scale.$scale" >"$work/kscreen.log" 2>&1 \
+    || fail "kscreen-doctor cannot set the scale: $(tail -3 "$work/kscreen.log")"
+  if [[ "$clients_scale" == true ]]; then x11_scale "$scale" xrdb; fi
 }
 
 # KWin offers no frame requests: it gets a second once it has named itself.
@@ -39,3 +67,61 @@ session_ready() {
 
 # KWin lets every normal window be minimised.
 session_offers_minimise=yes
+
+# The scaled displays' hooks (scale_checks.sh). KWin tells X clients the
+# scale where they scale themselves, and not at 100 %.
+session_platform_at() { [[ "$display" == scaled || "$1" == 1 ]] && echo xcb || echo wayland; }
+# KWin's virtual backend composites with QPainter, under which KWin offers no
+# screenshot interface: the board is read from the X window, which KWin
+# shows 1:1 where X clients scale themselves, and a native one not at all.
+session_reads_back() {
+  [[ "$(session_platform_at "$scale")" == xcb ]] \
+    || { echo "KWin's virtual backend offers no screenshot interface (it composites with QPainter)"; return 1; }
+}
+session_ratio_change_reason() { echo "Qt keeps the ratio that Xft.dpi gave it at the start"; }
+
+# kwin_windows: a line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X
+# CLIENT_Y DESKTOP_FILE" for each of the program's windows, from a script
+# that KWin runs, in logical pixels.
+kwin_windows() {
+  local script=$work/windows.js id
+  cat >"$script" <<'JS'
+for (const w of workspace.windowList()) {
+  if (!w.caption.startsWith("Talvex")) continue;
+  const f = w.frameGeometry, c = w.clientGeometry;
+  console.info(["talvex-window", w.output.name, f.x, f.y, f.width, f.height, c.x, c.y,
+                w.desktopFileName].join(" "));
+}
+JS
+  : >"$work/wm.log.mark"
+  local before
+  before=$(wc -l <"$work/wm.log")
+  id=$(bounded "$CLIENT_SECONDS" dbus-send --session --print-reply=literal --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.loadScript "string:$script" "string:talvex-windows-$RANDOM" | awk '{ print $2 }') \
+    || return 1
+  bounded "$CLIENT_SECONDS" dbus-send --session --print-reply --dest=org.kde.KWin "/Scripting/Script$id" \
+    org.kde.kwin.Script.run >/dev/null || return 1
+  within 5 kwin_script_printed "$before" || return 1
+  tail -n +"$((before + 1))" "$work/wm.log" | sed -n 's/^js: talvex-window //p'
+}
+kwin_script_printed() { tail -n +"$(($1 + 1))" "$work/wm.log" | grep -q '^js: talvex-window '; }
+
+# Natively the window is known from KWin's script; KWin centres its frame.
+kwin_native() { [[ "$(session_platform_at "$scale")" == wayland ]]; }
+session_client_area() {
+  kwin_native || { x11_client_area "$@"; return; }
+  kwin_window=$(kwin_windows | head -1) && [[ -n "$kwin_window" ]] || return 1
+  local output client_x client_y
+  read -r output _ _ _ _ client_x client_y _ <<<"$kwin_window"
+  echo "$output $client_x $client_y"
+}
+session_centre() {
+  kwin_native || { x11_centre; return; }
+  local frame_x frame_y frame_w frame_h client_x client_y
+  read -r _ frame_x frame_y frame_w frame_h client_x client_y _ < <(kwin_windows | head -1)
+  want_x=$(((PANEL_WIDTH - frame_w) / 2 + client_x - frame_x))
+  want_y=$(((PANEL_HEIGHT - frame_h) / 2 + client_y - frame_y))
+  echo "KWin's frame: ${frame_w}x$frame_h around the client area, at $frame_x,$frame_y"
+}
+session_app_id() { kwin_windows | head -1 | awk '{ print $NF }'; }
+session_close_window() { kwin_native && kill "$app_pid" || send_close; }
