@@ -118,22 +118,30 @@ source "$here/sessions/$session.sh"
   || fail "the $session session has no $display display, only: ${session_displays[*]}"
 
 session_start "$display"
+# An expansion error (bash's arithmetic on a fraction, say) ends the command
+# it is in, here the whole case below, without ending the script: the mark
+# shows that the checks ran to their end.
+checks_ran=no
 case "$display" in
   x11 | xwayland)
     # shellcheck source=window_checks.sh
     source "$here/window_checks.sh"
     window_checks
+    checks_ran=yes
     ;;
   wayland)
     # shellcheck source=native_checks.sh
     source "$here/native_checks.sh"
     native_checks
+    checks_ran=yes
     ;;
   scaled*)
     # shellcheck source=scale_checks.sh
     source "$here/scale_checks.sh"
     scale_checks
+    checks_ran=yes
     ;;
   *) fail "unknown display $display" ;;
 esac
+[[ "$checks_ran" == yes ]] || fail "the checks stopped before their end"
 echo "PASS ($test_case)"

@@ -82,15 +82,16 @@ session_ratio_change_reason() { echo "Qt keeps the ratio that Xft.dpi gave it at
 
 # kwin_windows: a line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X
 # CLIENT_Y DESKTOP_FILE" for each of the program's windows, from a script
-# that KWin runs, in logical pixels.
+# that KWin runs, in logical pixels, rounded.
 kwin_windows() {
   local script=$work/windows.js id
   cat >"$script" <<'JS'
 for (const w of workspace.windowList()) {
   if (!w.caption.startsWith("Talvex")) continue;
-  const f = w.frameGeometry, c = w.clientGeometry;
-  console.info(["talvex-window", w.output.name, f.x, f.y, f.width, f.height, c.x, c.y,
-                w.desktopFileName].join(" "));
+  // KWin places windows on fractional logical pixels at fractional scales.
+  const f = w.frameGeometry, c = w.clientGeometry, r = Math.round;
+  console.info(["talvex-window", w.output.name, r(f.x), r(f.y), r(f.width), r(f.height), r(c.x),
+                r(c.y), w.desktopFileName].join(" "));
 }
 JS
   : >"$work/wm.log.mark"
