@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,20 +16,17 @@
 
 namespace talvex {
 
-std::vector<std::string> QtArguments(const char* programPath) {
-  std::vector<std::string> arguments{programPath};
+QtArguments::QtArguments(const char* programPath) : arguments_{programPath} {
   const std::string platform = ChosenPlatform(ReadSessionEnvironment());
-  if (!platform.empty()) arguments.insert(arguments.end(), {"-platform", platform});
-  return arguments;
+  if (!platform.empty()) arguments_.insert(arguments_.end(), {"-platform", platform});
+  pointers_.resize(arguments_.size() + 1, nullptr);
+  std::ranges::transform(arguments_, pointers_.begin(), [](std::string& a) { return a.data(); });
+  count_ = static_cast<int>(arguments_.size());
 }
 
 int RunTalvex(const char* programPath) {
-  std::vector<std::string> arguments = QtArguments(programPath);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  int argc = static_cast<int>(argv.size());
-  argv.push_back(nullptr);
-  QApplication app(argc, argv.data());
+  QtArguments arguments(programPath);
+  QApplication app(arguments.Count(), arguments.Values());
   QApplication::setApplicationName(QStringLiteral("Talvex"));
   QApplication::setApplicationVersion(QString::fromUtf8(build::FileVersion));
   QApplication::setOrganizationName(QString::fromUtf8(build::Maker));

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvex {
 
@@ -85,8 +86,8 @@ QRectF DrawGlyphs(QPainter& painter, const QRawFont& font, const FontFace::Layou
 
 }  // namespace
 
-Canvas::Canvas(int width, int height, qreal devicePixelRatio, const Hairlines& hairlines)
-    : width_(width), height_(height), ratio_(devicePixelRatio), hairlines_(hairlines) {
+Canvas::Canvas(int width, int height, qreal devicePixelRatio, Hairlines hairlines)
+    : width_(width), height_(height), ratio_(devicePixelRatio), hairlines_(std::move(hairlines)) {
   MakeBitmap();
 }
 
@@ -195,7 +196,7 @@ QRect Canvas::DrawLine(const LineStep& line) {
     painter.setPen(QPen(ToQColor(clBlack), 1));
     painter.drawLine(x0, y0, x, y);
   }
-  return QRect(QPoint(std::min(x0, x), std::min(y0, y)), QPoint(std::max(x0, x), std::max(y0, y)));
+  return {QPoint(std::min(x0, x), std::min(y0, y)), QPoint(std::max(x0, x), std::max(y0, y))};
 }
 
 QRect Canvas::DrawText(const TextStep& text) {

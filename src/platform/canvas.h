@@ -50,7 +50,7 @@ struct Hairlines {
 // a size and a colour but no name to choose.
 class Canvas {
  public:
-  Canvas(int width, int height, qreal devicePixelRatio = 1.0, const Hairlines& hairlines = {});
+  Canvas(int width, int height, qreal devicePixelRatio = 1.0, Hairlines hairlines = {});
 
   int Width() const { return width_; }
   int Height() const { return height_; }

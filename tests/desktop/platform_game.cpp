@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "board/board.h"
 #include "board/geometry.h"
@@ -103,12 +102,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int backshift = argc == 3 ? std::stoi(argv[2]) : 1;
-  std::vector<std::string> arguments = talvex::QtArguments(argv[0]);
-  std::vector<char*> qtArgv;
-  for (std::string& argument : arguments) qtArgv.push_back(argument.data());
-  int qtArgc = static_cast<int>(qtArgv.size());
-  qtArgv.push_back(nullptr);
-  QApplication app(qtArgc, qtArgv.data());
+  talvex::QtArguments arguments(argv[0]);
+  QApplication app(arguments.Count(), arguments.Values());
   const std::string platform = QGuiApplication::platformName().toStdString();
   std::printf("platform: %s\n", platform.c_str());
   if (platform != argv[1]) {

@@ -1,6 +1,9 @@
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/desktop/output_pixels.h"
 
@@ -12,9 +15,10 @@ namespace talvex {
 
 namespace {
 
-struct Output {
-  WaylandOutput Read;
-  std::unique_ptr<wl_output, decltype(&wl_output_destroy)> Proxy{nullptr, &wl_output_destroy};
+// The outputs as they are announced, and their proxies, which end with them.
+struct Outputs {
+  std::vector<std::unique_ptr<WaylandOutput>> Read;
+  std::vector<std::unique_ptr<wl_output, decltype(&wl_output_destroy)>> Proxies;
 };
 
 void OutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_t /*y*/,
@@ -24,14 +28,14 @@ void OutputGeometry(void* /*data*/, wl_output* /*output*/, int32_t /*x*/, int32_
 void OutputMode(void* data, wl_output* /*output*/, uint32_t flags, int32_t width, int32_t height,
                 int32_t /*refresh*/) {
   if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-    static_cast<Output*>(data)->Read.Mode = {.Width = width, .Height = height};
+    static_cast<WaylandOutput*>(data)->Mode = {.Width = width, .Height = height};
   }
 }
 
 void OutputDone(void* /*data*/, wl_output* /*output*/) {}
 
 void OutputScale(void* data, wl_output* /*output*/, int32_t factor) {
-  static_cast<Output*>(data)->Read.Scale = factor;
+  static_cast<WaylandOutput*>(data)->Scale = factor;
 }
 
 constexpr wl_output_listener OutputListener{.geometry = OutputGeometry,
@@ -44,13 +48,12 @@ constexpr wl_output_listener OutputListener{.geometry = OutputGeometry,
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
             uint32_t version) {
   if (std::string_view(interface) != wl_output_interface.name || version < 2) return;
-  auto& outputs = *static_cast<std::vector<std::unique_ptr<Output>>*>(data);
-  auto output = std::make_unique<Output>();
+  auto& outputs = *static_cast<Outputs*>(data);
   // Version 2 is the first with the scale; the later ones add only names.
-  output->Proxy.reset(
-      static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2)));
-  wl_output_add_listener(output->Proxy.get(), &OutputListener, output.get());
-  outputs.push_back(std::move(output));
+  auto* proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
+  outputs.Proxies.emplace_back(proxy, &wl_output_destroy);
+  outputs.Read.push_back(std::make_unique<WaylandOutput>());
+  wl_output_add_listener(proxy, &OutputListener, outputs.Read.back().get());
 }
 
 void GlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
@@ -63,7 +66,7 @@ std::vector<WaylandOutput> ReadWaylandOutputs() {
   const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> display(
       wl_display_connect(nullptr), &wl_display_disconnect);
   if (display == nullptr) return {};
-  std::vector<std::unique_ptr<Output>> outputs;
+  Outputs outputs;
   {
     const std::unique_ptr<wl_registry, decltype(&wl_registry_destroy)> registry(
         wl_display_get_registry(display.get()), &wl_registry_destroy);
@@ -73,8 +76,8 @@ std::vector<WaylandOutput> ReadWaylandOutputs() {
       return {};
     }
   }
-  std::vector<WaylandOutput> read;
-  for (const auto& output : outputs) read.push_back(output->Read);
+  std::vector<WaylandOutput> read(outputs.Read.size());
+  std::ranges::transform(outputs.Read, read.begin(), [](const auto& output) { return *output; });
   return read;
 }
 
