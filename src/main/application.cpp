@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ QtArguments::QtArguments(const char* programPath) : arguments_{programPath} {
   const std::string platform = ChosenPlatform(ReadSessionEnvironment());
   if (!platform.empty()) arguments_.insert(arguments_.end(), {"-platform", platform});
   pointers_.resize(arguments_.size() + 1, nullptr);
-  std::ranges::transform(arguments_, pointers_.begin(), [](std::string& a) { return a.data(); });
+  for (size_t i = 0; i < arguments_.size(); ++i) pointers_[i] = arguments_[i].data();
   count_ = static_cast<int>(arguments_.size());
 }
 
