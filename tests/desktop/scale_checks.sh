@@ -11,6 +11,9 @@
 #   session_platform_at SCALE       the platform the program must choose
 #   session_reads_back              whether the board can be read back
 #                                   from the panel; says why not if not
+#   session_window_unseen           whether the session tells nothing of a
+#                                   native window, neither its board nor
+#                                   its place
 #   session_client_area TITLE       "OUTPUT X Y": the output of the window
 #                                   titled TITLE… and its client area's
 #                                   logical position there; fails before
@@ -83,6 +86,9 @@ is_centred() {
   read -r _ x y <<<"$area"
   ((x - want_x <= 2 && want_x - x <= 2 && y - want_y <= 2 && want_y - y <= 2))
 }
+platform_loaded() { [[ -n "$(loaded_platform "$work/talvex.log")" ]]; }
+# titled_in_log: whether the program has titled its native window.
+titled_in_log() { grep -q "set_title(\"$START_TITLE\")" "$work/talvex.log"; }
 # check_chosen_platform EXPECTED: the platform Qt loaded, in $platform.
 check_chosen_platform() {
   platform=$(loaded_platform "$work/talvex.log")
@@ -97,9 +103,22 @@ check_scaled_start() {
   expected=$(session_platform_at "$scale")
   "$TALVEX_RENDER_BOARD" --ratio "$scale" start "$picture" 2>/dev/null || fail "cannot render the start screen at $scale"
   session_ready
-  env QT_DEBUG_PLUGINS=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
+  env QT_DEBUG_PLUGINS=1 WAYLAND_DEBUG=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
   app_pid=$!
   on_exit '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null'
+  if session_window_unseen; then
+    within 30 platform_loaded || fail "Qt loaded no platform within 30 s"
+    check_chosen_platform "$expected"
+    # Only the program's own protocol log tells that its window is there.
+    within 30 titled_in_log || fail "no window titled \"$START_TITLE\" within 30 s"
+    grep -q "set_app_id(\"$TALVEX_APP_ID\")" "$work/talvex.log" \
+      || fail "the window's app_id is not $TALVEX_APP_ID"
+    echo "scaled session: $session $display at $scale: platform $platform; neither the board nor its place read back: $(session_reads_back)"
+    kill "$app_pid"
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=''
+    return 0
+  fi
   within 30 client_area_known "$START_TITLE" \
     || fail "no window titled \"$START_TITLE\" on the compositor within 30 s"
   check_chosen_platform "$expected"
