@@ -75,7 +75,6 @@ session_tiles=no session_offers_minimise=no
 # device pixels, with the scale set as the desktop sets it (x11_scale).
 session_platform_at() { echo xcb; }
 session_reads_back() { :; }
-session_window_unseen() { return 1; }
 session_client_area() { x11_client_area "$@"; }
 x11_client_area() {
   local candidate x y
@@ -104,7 +103,9 @@ x11_centre() {
 }
 session_app_id() { :; }
 session_close_window() { send_close; }
-session_ratio_change_reason() { echo "Qt keeps the ratio that Xft.dpi gave it at the start"; }
+session_ratio_change_reason() {
+  echo "the program runs on X11, where Qt keeps the ratio that Xft.dpi gave it at the start"
+}
 declare -A session_skips=()
 # skipped CHECK: whether the session leaves CHECK out, saying why.
 skipped() {

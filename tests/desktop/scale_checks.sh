@@ -11,9 +11,6 @@
 #   session_platform_at SCALE       the platform the program must choose
 #   session_reads_back              whether the board can be read back
 #                                   from the panel; says why not if not
-#   session_window_unseen           whether the session tells nothing of a
-#                                   native window, neither its board nor
-#                                   its place
 #   session_client_area TITLE       "OUTPUT X Y": the output of the window
 #                                   titled TITLE… and its client area's
 #                                   logical position there; fails before
@@ -30,8 +27,9 @@
 #   session_add_output SCALE        a second panel at SCALE; prints its name
 #   session_focus_output OUTPUT     where the next window opens
 #   session_move_window TITLE OUTPUT
-#   session_ratio_change_reason     why the ratio change is not checked where
-#                                   the program runs on X11
+#   session_ratio_change_reason     why the ratio change is not checked
+#                                   where the session has no second panel
+#                                   or the program runs on X11
 
 readonly START_TITLE="Talvex (Dual-2-Back)" GAME_TITLE="Talvex"
 home_output=''
@@ -76,7 +74,10 @@ board_shown() {
   client_area_known "$1" || return 1
   session_board_shot "$area" "$2" "$work/on-screen.png" || return 1
   off=$(differing "$work/on-screen.png" "$3")
-  [[ "$off" =~ ^[0-9]+$ ]] && ((off <= $4))
+  # ImageMagick 7 counts a pixel that differs in some channels as a part.
+  [[ "$off" =~ ^[0-9.]+$ ]] || return 1
+  off=$(printf '%.0f' "$off")
+  ((off <= $4))
 }
 # is_centred: whether the client area in $area lies within 2 px of
 # want_x,want_y; reads it anew.
@@ -86,9 +87,6 @@ is_centred() {
   read -r _ x y <<<"$area"
   ((x - want_x <= 2 && want_x - x <= 2 && y - want_y <= 2 && want_y - y <= 2))
 }
-platform_loaded() { [[ -n "$(loaded_platform "$work/talvex.log")" ]]; }
-# titled_in_log: whether the program has titled its native window.
-titled_in_log() { grep -q "set_title(\"$START_TITLE\")" "$work/talvex.log"; }
 # check_chosen_platform EXPECTED: the platform Qt loaded, in $platform.
 check_chosen_platform() {
   platform=$(loaded_platform "$work/talvex.log")
@@ -106,19 +104,6 @@ check_scaled_start() {
   env QT_DEBUG_PLUGINS=1 WAYLAND_DEBUG=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
   app_pid=$!
   on_exit '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null'
-  if session_window_unseen; then
-    within 30 platform_loaded || fail "Qt loaded no platform within 30 s"
-    check_chosen_platform "$expected"
-    # Only the program's own protocol log tells that its window is there.
-    within 30 titled_in_log || fail "no window titled \"$START_TITLE\" within 30 s"
-    grep -q "set_app_id(\"$TALVEX_APP_ID\")" "$work/talvex.log" \
-      || fail "the window's app_id is not $TALVEX_APP_ID"
-    echo "scaled session: $session $display at $scale: platform $platform; neither the board nor its place read back: $(session_reads_back)"
-    kill "$app_pid"
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=''
-    return 0
-  fi
   within 30 client_area_known "$START_TITLE" \
     || fail "no window titled \"$START_TITLE\" on the compositor within 30 s"
   check_chosen_platform "$expected"
@@ -197,8 +182,8 @@ check_ratio_change() {
     echo "ratio change: not checked: $reason"
     return 0
   fi
-  if [[ "$(session_platform_at "$scale")" != wayland ]]; then
-    echo "ratio change: not checked at $scale: the program runs on X11 there, where $(session_ratio_change_reason)"
+  if [[ "$(session_platform_at "$scale")" != wayland ]] || ! declare -F session_add_output >/dev/null; then
+    echo "ratio change: not checked at $scale: $(session_ratio_change_reason)"
     return 0
   fi
   local new_scale output stimuli=$work/stimuli-new attempt drawn cleared ratio

@@ -78,7 +78,6 @@ session_reads_back() {
   [[ "$(session_platform_at "$scale")" == xcb ]] \
     || { echo "KWin's virtual backend offers no screenshot interface (it composites with QPainter)"; return 1; }
 }
-session_ratio_change_reason() { echo "Qt keeps the ratio that Xft.dpi gave it at the start"; }
 
 # kwin_windows: a line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X
 # CLIENT_Y DESKTOP_FILE" for each of the program's windows, from a script

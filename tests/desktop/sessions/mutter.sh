@@ -54,6 +54,12 @@ mutter_scaled_start() {
   export XAUTHORITY=$cookie
   DBUS_SESSION_BUS_ADDRESS=$(cat "$work/session-bus")
   export DBUS_SESSION_BUS_ADDRESS
+  # mutter records its monitors into PipeWire streams, for the screencast.
+  pipewire >"$work/pipewire.log" 2>&1 &
+  on_exit "kill $! 2>/dev/null"
+  wait_until 20 "PipeWire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+  wireplumber >"$work/wireplumber.log" 2>&1 &
+  on_exit "kill $! 2>/dev/null"
   bounded 30 gdctl set --logical-monitor --primary --monitor Meta-0 --scale "$scale" \
     >"$work/gdctl.log" 2>&1 || fail "gdctl cannot set the scale $scale: $(tail -2 "$work/gdctl.log")"
   local x_width
@@ -70,14 +76,45 @@ mutter_scaled_start() {
 session_platform_at() {
   if [[ "$1" == 1 || ("$display" == scaled && "$1" == 2) ]]; then echo xcb; else echo wayland; fi
 }
-# mutter takes screenshots only for GNOME Shell, and records its outputs
-# only through PipeWire: a native window is neither read back nor placed.
-session_reads_back() {
-  [[ "$(session_platform_at "$scale")" == xcb ]] \
-    || { echo "mutter offers no screenshot without GNOME Shell, only its screencast through PipeWire"; return 1; }
+# mutter's screencast (mutter_screencast, through a PipeWire of the
+# session's own) shows the monitor, and find_board the board on it: mutter
+# says nowhere where it put a native window. The board is looked for as the
+# start screen at the scale, which scale_checks.sh draws into
+# $work/start-SCALE.png before it starts the program.
+session_client_area() {
+  local x y off
+  bounded 30 "$TALVEX_MUTTER_SCREENCAST" Meta-0 "$work/monitor.png" >/dev/null 2>&1 || return 1
+  read -r x y off < <("$TALVEX_FIND_BOARD" "$work/monitor.png" "$work/start-$scale.png") || return 1
+  [[ -n "$off" ]] || return 1
+  echo "$x $y" >"$work/board-at"
+  awk -v x="$x" -v y="$y" -v s="$scale" 'BEGIN { printf "Meta-0 %d %d\n", x / s + 0.5, y / s + 0.5 }'
 }
-session_window_unseen() { ! session_reads_back >/dev/null; }
-session_ratio_change_reason() { echo "Qt keeps the ratio that Xft.dpi gave it at the start"; }
+session_board_shot() {
+  local x y
+  read -r x y <"$work/board-at"
+  convert "$work/monitor.png" -alpha off -crop "$(device_box 0 0 "$2" | cut -d+ -f1)+$x+$y" +repage "$3"
+}
+# mutter centres the whole window: natively that is Qt's own decoration
+# with the board, whose height the session does not tell, so only the
+# client area's left edge is held to the centre.
+session_centre() {
+  want_x=$(((PANEL_WIDTH - WINDOW_WIDTH) / 2))
+  if [[ "$(session_platform_at "$scale")" == xcb ]]; then
+    x11_centre
+  else
+    read -r _ _ want_y <<<"$area"
+    echo "natively, Qt's decoration above the board: its place in height not held to the centre"
+  fi
+}
+session_app_id() { sed -n 's/.*set_app_id("\(.*\)").*/\1/p' "$work/talvex.log" | tail -1; }
+session_close_window() { kill "$app_pid"; }
+session_ratio_change_reason() {
+  if [[ "$(session_platform_at "$scale")" == xcb ]]; then
+    echo "the program runs on X11, where Qt keeps the ratio that Xft.dpi gave it at the start"
+  else
+    echo "mutter has no command by which a test could move a window to another monitor"
+  fi
+}
 has_cookie() {
   cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) && [[ -n "$cookie" ]]
 }

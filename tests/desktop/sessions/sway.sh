@@ -175,7 +175,7 @@ session_client_area() {
     | first($outputs[] | select(.rect.x <= $x and $x < .rect.x + .rect.width)) as $o
     | "\($o.name) \($x - $o.rect.x) \($y - $o.rect.y)"' <<<"$node"
 }
-session_ratio_change_reason() { echo "sway scales XWayland's windows itself"; }
+session_ratio_change_reason() { echo "the program runs on XWayland, whose windows sway scales itself"; }
 # sway centres the client area.
 session_centre() {
   want_x=$(((PANEL_WIDTH - WINDOW_WIDTH) / 2)) want_y=$(((PANEL_HEIGHT - WINDOW_HEIGHT) / 2))
