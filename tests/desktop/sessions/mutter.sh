@@ -19,18 +19,22 @@ session_start() {
       dbus-run-session -- mutter --x11 --replace "${mutter_options[@]}" >"$work/wm.log" 2>&1 &
       wm_pid=$!
       ;;
-    xwayland)
-      start_compositor mutter --wayland --headless --virtual-monitor "${SCREEN_WIDTH}x${SCREEN_HEIGHT}" \
-        --wayland-display talvex-test "${mutter_options[@]}"
-      wait_until 60 "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
-      use_xwayland_of_compositor 60
-      export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
-      # mutter lets only clients with its XWayland's cookie in.
-      wait_until 30 "XWayland cookie of mutter's" has_cookie
-      export XAUTHORITY=$cookie
-      ;;
+    xwayland) mutter_wayland_start "${SCREEN_WIDTH}x${SCREEN_HEIGHT}" ;;
     scaled | scaled-fractional) mutter_scaled_start "$1" ;;
   esac
+}
+
+# mutter_wayland_start WIDTHxHEIGHT: the headless Wayland session on one
+# virtual monitor of that size, with its XWayland.
+mutter_wayland_start() {
+  start_compositor mutter --wayland --headless --virtual-monitor "$1" \
+    --wayland-display talvex-test "${mutter_options[@]}"
+  wait_until 60 "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
+  use_xwayland_of_compositor 60
+  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
+  # mutter lets only clients with its XWayland's cookie in.
+  wait_until 30 "XWayland cookie of mutter's" has_cookie
+  export XAUTHORITY=$cookie
 }
 
 # The panel at the scale as GNOME's display settings set it (gdctl, through
@@ -45,13 +49,7 @@ mutter_scaled_start() {
     printf '%s\n' '[org/gnome/mutter]' "experimental-features=['scale-monitor-framebuffer']" \
       >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
   fi
-  start_compositor mutter --wayland --headless --virtual-monitor "$(x11_panel "$scale")" \
-    --wayland-display talvex-test "${mutter_options[@]}"
-  wait_until 60 "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
-  use_xwayland_of_compositor 60
-  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
-  wait_until 30 "XWayland cookie of mutter's" has_cookie
-  export XAUTHORITY=$cookie
+  mutter_wayland_start "$(x11_panel "$scale")"
   DBUS_SESSION_BUS_ADDRESS=$(cat "$work/session-bus")
   export DBUS_SESSION_BUS_ADDRESS
   # mutter records its monitors into PipeWire streams, for the screencast.
