@@ -118,8 +118,11 @@ x11_scale() {
       echo "Xft/DPI $((dpi * 1024))" >"$work/xsettingsd.conf"
       xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1 &
       on_exit "kill $! 2>/dev/null"
-      wait_until 20 "settings manager" xprop -root _XSETTINGS_S0 >/dev/null 2>&1 || true
+      wait_until 20 "settings manager" xsettingsd_runs
       ;;
   esac
 }
+# xsettingsd_runs: whether xsettingsd has its window on the display, which it
+# makes as it takes the settings selection.
+xsettingsd_runs() { xwininfo -root -children 2>/dev/null | grep -q '"xsettingsd"'; }
 x11_panel() { awk -v s="$1" -v w="$PANEL_WIDTH" -v h="$PANEL_HEIGHT" 'BEGIN { printf "%dx%d", w * s, h * s }'; }

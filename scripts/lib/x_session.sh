@@ -99,6 +99,7 @@ xdotool() { bounded "$CLIENT_SECONDS" xdotool "$@"; }
 xdpyinfo() { bounded "$CLIENT_SECONDS" xdpyinfo "$@"; }
 xhost() { bounded "$CLIENT_SECONDS" xhost "$@"; }
 swaymsg() { bounded "$CLIENT_SECONDS" swaymsg "$@"; }
+xrdb() { bounded "$CLIENT_SECONDS" xrdb "$@"; }
 i3-msg() { bounded "$CLIENT_SECONDS" i3-msg "$@"; }
 grim() { bounded "$CLIENT_SECONDS" grim "$@"; }
 

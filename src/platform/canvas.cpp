@@ -178,8 +178,10 @@ QRect Canvas::Draw(const Step& step) {
 }
 
 QRect Canvas::DrawLine(const LineStep& line) {
-  const auto [x0, y0] = std::pair(line.From.x(), line.From.y());
-  const auto [x, y] = std::pair(line.To.x(), line.To.y());
+  const int x0 = line.From.x();
+  const int y0 = line.From.y();
+  const int x = line.To.x();
+  const int y = line.To.y();
   if (y == y0 && x != x0) {
     FillWith(
         ToQRect(

@@ -93,7 +93,6 @@ for (const w of workspace.windowList()) {
                 r(c.y), w.desktopFileName].join(" "));
 }
 JS
-  : >"$work/wm.log.mark"
   local before
   before=$(wc -l <"$work/wm.log")
   id=$(bounded "$CLIENT_SECONDS" dbus-send --session --print-reply=literal --dest=org.kde.KWin /Scripting \
@@ -110,9 +109,9 @@ kwin_script_printed() { tail -n +"$(($1 + 1))" "$work/wm.log" | grep -q '^js: ta
 kwin_native() { [[ "$(session_platform_at "$scale")" == wayland ]]; }
 session_client_area() {
   kwin_native || { x11_client_area "$@"; return; }
-  kwin_window=$(kwin_windows | head -1) && [[ -n "$kwin_window" ]] || return 1
-  local output client_x client_y
-  read -r output _ _ _ _ client_x client_y _ <<<"$kwin_window"
+  local window output client_x client_y
+  window=$(kwin_windows | head -1) && [[ -n "$window" ]] || return 1
+  read -r output _ _ _ _ client_x client_y _ <<<"$window"
   echo "$output $client_x $client_y"
 }
 session_centre() {
