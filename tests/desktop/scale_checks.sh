@@ -19,6 +19,10 @@
 #                                   the board as the panel shows it, in
 #                                   device pixels, from the client area in
 #                                   AREA
+#   session_board_cut SCALE         whether the window's own decoration
+#                                   leaves the board's last device column
+#                                   and row outside Qt's buffer at SCALE
+#                                   (board_shown says why); not by default
 #   session_centre                  sets want_x and want_y, where the
 #                                   client area lies when the window is
 #                                   centred, in logical pixels
@@ -69,11 +73,24 @@ allowed_off() {
 # titled TITLE…, on the screen now, differs from PICTURE in ALLOWED device
 # pixels at most; sets $off, the pixels that differ, and $area ("OUTPUT X
 # Y").
+#
+# Under Qt's own decoration at a fractional scale, Qt cuts the board's last
+# device column and row: it finds the board's pixels in the window's buffer
+# by rounding each of the decoration's margins to device pixels on its own
+# (QWaylandShmBuffer::imageInsideMargins): two margins of 11 logical pixels
+# at 150 % take 17 and 17 of the 33 device pixels beside the board, and
+# leave the board 677 of its 678. There the board is compared without them.
 board_shown() {
   off=''
   client_area_known "$1" || return 1
   session_board_shot "$area" "$2" "$work/on-screen.png" || return 1
-  off=$(differing "$work/on-screen.png" "$3")
+  local expected=$3
+  if session_board_cut "$2"; then
+    convert "$work/on-screen.png" -gravity SouthEast -chop 1x1 +repage "$work/on-screen.png"
+    convert "$3" -gravity SouthEast -chop 1x1 +repage "$work/expected-cut.png"
+    expected=$work/expected-cut.png
+  fi
+  off=$(differing "$work/on-screen.png" "$expected")
   # ImageMagick 7 counts a pixel that differs in some channels as a part.
   [[ "$off" =~ ^[0-9.]+$ ]] || return 1
   off=$(printf '%.0f' "$off")
@@ -120,6 +137,9 @@ check_scaled_start() {
     within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed" \
       || fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
     board="$off of $(device_box 0 0 "$scale" | cut -d+ -f1) device pixels off (at most $allowed)"
+    if session_board_cut "$scale"; then
+      board+=", without the last device column and row, which Qt's decoration cuts"
+    fi
   else
     board="the board not read back: $reason"
   fi

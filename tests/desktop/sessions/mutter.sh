@@ -31,7 +31,9 @@ mutter_wayland_start() {
     --wayland-display talvex-test "${mutter_options[@]}"
   wait_until 60 "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
   use_xwayland_of_compositor 60
-  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
+  # As GNOME's session names itself to its programs: Qt 6.8 and later then
+  # draw their GNOME-like (Adwaita) decoration.
+  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
   # mutter lets only clients with its XWayland's cookie in.
   wait_until 30 "XWayland cookie of mutter's" has_cookie
   export XAUTHORITY=$cookie
@@ -74,6 +76,9 @@ mutter_scaled_start() {
 session_platform_at() {
   if [[ "$1" == 1 || ("$display" == scaled && "$1" == 2) ]]; then echo xcb; else echo wayland; fi
 }
+# mutter draws no decorations for Wayland windows: natively Qt draws its
+# own, and at a fractional scale cuts the board's edge (board_shown).
+session_board_cut() { [[ "$(session_platform_at "$1")" == wayland ]] && ! is_whole "$1"; }
 # mutter's screencast (mutter_screencast, through a PipeWire of the
 # session's own) shows the monitor, and find_board the board on it: mutter
 # says nowhere where it put a native window. The board is looked for as the
@@ -92,17 +97,24 @@ session_board_shot() {
   read -r x y <"$work/board-at"
   convert "$work/monitor.png" -alpha off -crop "$(device_box 0 0 "$2" | cut -d+ -f1)+$x+$y" +repage "$3"
 }
-# mutter centres the whole window: natively that is Qt's own decoration
-# with the board, whose height the session does not tell, so only the
-# client area's left edge is held to the centre.
+# mutter centres the whole window: natively Qt's own decoration with the
+# board, the window geometry that Qt gives mutter (in the program's Wayland
+# log). Its bottom edge is as wide as its sides, so the title bar takes the
+# rest of its height.
 session_centre() {
-  want_x=$(((PANEL_WIDTH - WINDOW_WIDTH) / 2))
   if [[ "$(session_platform_at "$scale")" == xcb ]]; then
     x11_centre
-  else
-    read -r _ _ want_y <<<"$area"
-    echo "natively, Qt's decoration above the board: its place in height not held to the centre"
+    return
   fi
+  local geometry width height side
+  geometry=$(grep -o 'set_window_geometry([^)]*)' "$work/talvex.log" | tail -1)
+  [[ "$geometry" =~ \(-?[0-9]+,\ -?[0-9]+,\ ([0-9]+),\ ([0-9]+)\) ]] \
+    || fail "the program gave mutter no window geometry"
+  width=${BASH_REMATCH[1]} height=${BASH_REMATCH[2]}
+  side=$(((width - WINDOW_WIDTH) / 2))
+  want_x=$(((PANEL_WIDTH - width) / 2 + side))
+  want_y=$(((PANEL_HEIGHT - height) / 2 + height - WINDOW_HEIGHT - side))
+  echo "natively, Qt's decoration: a window geometry of ${width}x$height around the board"
 }
 session_app_id() { sed -n 's/.*set_app_id("\(.*\)").*/\1/p' "$work/talvex.log" | tail -1; }
 session_close_window() { kill "$app_pid"; }
