@@ -74,7 +74,6 @@ session_tiles=no session_offers_minimise=no
 # The scaled display's, for an X11 session, whose X screen is the panel in
 # device pixels, with the scale set as the desktop sets it (x11_scale).
 session_platform_at() { echo xcb; }
-session_reads_back() { :; }
 session_board_cut() { false; }
 session_client_area() { x11_client_area "$@"; }
 x11_client_area() {

@@ -9,8 +9,6 @@
 #
 # A session file with the scaled display defines, beside session_start:
 #   session_platform_at SCALE       the platform the program must choose
-#   session_reads_back              whether the board can be read back
-#                                   from the panel; says why not if not
 #   session_client_area TITLE       "OUTPUT X Y": the output of the window
 #                                   titled TITLE… and its client area's
 #                                   logical position there; fails before
@@ -131,17 +129,15 @@ check_scaled_start() {
       || fail "the window's app_id is \"$(session_app_id "$START_TITLE")\", not $TALVEX_APP_ID"
   fi
 
-  local reason board
-  if reason=$(session_reads_back); then
-    allowed=$(allowed_off "$scale" "$platform") off=''
-    within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed" \
-      || fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
-    board="$off of $(device_box 0 0 "$scale" | cut -d+ -f1) device pixels off (at most $allowed)"
-    if session_board_cut "$scale"; then
-      board+=", without the last device column and row, which Qt's decoration cuts"
-    fi
-  else
-    board="the board not read back: $reason"
+  local board
+  allowed=$(allowed_off "$scale" "$platform") off=''
+  if ! within 20 board_shown "$START_TITLE" "$scale" "$picture" "$allowed"; then
+    [[ -n "$off" ]] || fail "at $scale the panel nowhere shows the board as the program draws it at that ratio"
+    fail "at $scale the board on the panel is not the program's drawing at that ratio: $off device pixels differ, more than $allowed"
+  fi
+  board="$off of $(device_box 0 0 "$scale" | cut -d+ -f1) device pixels off (at most $allowed)"
+  if session_board_cut "$scale"; then
+    board+=", without the last device column and row, which Qt's decoration cuts"
   fi
   # The compositor may place the window only after its first frame.
   session_centre
@@ -197,11 +193,6 @@ move_during_trial() {
 # check_ratio_change: a trial's digit drawn anew when the window's ratio
 # changes, and the trial's timing kept.
 check_ratio_change() {
-  local reason
-  if ! reason=$(session_reads_back); then
-    echo "ratio change: not checked: $reason"
-    return 0
-  fi
   if [[ "$(session_platform_at "$scale")" != wayland ]] || ! declare -F session_add_output >/dev/null; then
     echo "ratio change: not checked at $scale: $(session_ratio_change_reason)"
     return 0

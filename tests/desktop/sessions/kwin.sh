@@ -2,7 +2,8 @@
 # virtual backend with XWayland ("xwayland"), each on a session bus of its
 # own. Scaled, Plasma 6's session on a laptop's panel, with Plasma's default
 # for X clients, "apply scaling themselves" ("scaled"), or "scaled by the
-# system" ("scaled-by-system").
+# system" ("scaled-by-system"), on kwin_wayland's X11 windowed backend,
+# whose panel can be read back.
 session_displays=(x11 xwayland scaled scaled-by-system)
 
 session_start() {
@@ -36,7 +37,9 @@ session_start() {
 # The panel's pixels, set to the scale as Plasma's display settings set it
 # (kscreen-doctor, through KWin's output management), which also give
 # XWayland the panel's pixels where X clients scale themselves; and Xft.dpi
-# there, as Plasma's start sets it from that scale.
+# there, as Plasma's start sets it from that scale. KWin's X11 windowed
+# backend shows the panel in an X window of a private Xvfb, kwin_panel,
+# from which the board is read back as KWin composites it.
 kwin_scaled_start() {
   local clients_scale=true
   [[ "$1" == scaled-by-system ]] && clients_scale=false
@@ -46,14 +49,16 @@ kwin_scaled_start() {
   printf '%s\n' '[KScreen]' "XwaylandClientsScale=$clients_scale" >"$XDG_CONFIG_HOME/kdeglobals"
   local size
   size=$(x11_panel "$scale")
-  start_compositor "$work/bin/kwin_wayland" --virtual --xwayland --width "${size%x*}" \
+  start_xvfb "$size"
+  kwin_panel=$DISPLAY
+  start_compositor "$work/bin/kwin_wayland" --x11-display "$kwin_panel" --xwayland --width "${size%x*}" \
     --height "${size#*x}" --socket talvex-test
   wait_until 60 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
   use_xwayland_of_compositor 60
   export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
   DBUS_SESSION_BUS_ADDRESS=$(cat "$work/session-bus")
   export DBUS_SESSION_BUS_ADDRESS
-  bounded 30 kscreen-doctor "output.Virtual-0.scale.$scale" >"$work/kscreen.log" 2>&1 \
+  bounded 30 kscreen-doctor "output.X11-0.scale.$scale" >"$work/kscreen.log" 2>&1 \
     || fail "kscreen-doctor cannot set the scale: $(tail -3 "$work/kscreen.log")"
   if [[ "$clients_scale" == true ]]; then x11_scale "$scale" xrdb; fi
 }
@@ -71,12 +76,16 @@ session_offers_minimise=yes
 # The scaled displays' hooks (scale_checks.sh). KWin tells X clients the
 # scale where they scale themselves, and not at 100 %.
 session_platform_at() { [[ "$display" == scaled || "$1" == 1 ]] && echo xcb || echo wayland; }
-# KWin's virtual backend composites with QPainter, under which KWin offers no
-# screenshot interface: the board is read from the X window, which KWin
-# shows 1:1 where X clients scale themselves, and a native one not at all.
-session_reads_back() {
-  [[ "$(session_platform_at "$scale")" == xcb ]] \
-    || { echo "KWin's virtual backend offers no screenshot interface (it composites with QPainter)"; return 1; }
+# The panel as KWin composites it, and the board found on it (find_board,
+# against the start screen that scale_checks.sh draws at the scale): KWin
+# places windows on fractional logical pixels at fractional scales, which
+# its script's rounded geometry would miss.
+session_board_shot() {
+  local x y off
+  DISPLAY=$kwin_panel bounded "$CLIENT_SECONDS" import -silent -window root "$work/panel.png" || return 1
+  read -r x y off < <("$TALVEX_FIND_BOARD" "$work/panel.png" "$work/start-$2.png") || return 1
+  [[ -n "$off" ]] || return 1
+  convert "$work/panel.png" -crop "$(device_box 0 0 "$2" | cut -d+ -f1)+$x+$y" +repage "$3"
 }
 
 # kwin_windows: a line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X
@@ -123,4 +132,11 @@ session_centre() {
   echo "KWin's frame: ${frame_w}x$frame_h around the client area, at $frame_x,$frame_y"
 }
 session_app_id() { kwin_windows | head -1 | awk '{ print $NF }'; }
+session_ratio_change_reason() {
+  if kwin_native; then
+    echo "the session's KWin has one panel, so a window has none of another scale to move to"
+  else
+    echo "the program runs on X11, where Qt keeps the ratio that Xft.dpi gave it at the start"
+  fi
+}
 session_close_window() { kwin_native && kill "$app_pid" || send_close; }
