@@ -3,14 +3,22 @@
 // shows PICTURE with the fewest differing pixels. Prints "X Y OFF", the
 // board's top-left device pixel and the pixels that differ there, or
 // nothing if no place shows it with fewer than a tenth of its samples off.
-//   find_board SHOT.png PICTURE.png
+// Where the compositor tells the window's place only in whole logical
+// pixels, X and Y (device pixels) narrow the search to the places within a
+// few pixels of it: a whole monitor takes over a second.
+//   find_board SHOT.png PICTURE.png [X Y]
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr int QuickSamples = 64;
+// Half a logical pixel of rounding at up to twice its size, and a pixel of
+// the compositor's own rounding.
+constexpr int NearPixels = 3;
 
 struct Sample {
   int X;
@@ -21,8 +29,8 @@ struct Sample {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SHOT.png PICTURE.png\n", argv[0]);
+  if (argc != 3 && argc != 5) {
+    std::fprintf(stderr, "usage: %s SHOT.png PICTURE.png [X Y]\n", argv[0]);
     return 2;
   }
   const QImage shot = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
@@ -43,8 +51,20 @@ int main(int argc, char** argv) {
   int bestX = -1;
   int bestY = -1;
   long bestOff = -1;
-  for (int y = 0; y + picture.height() <= shot.height(); ++y) {
-    for (int x = 0; x + picture.width() <= shot.width(); ++x) {
+  int firstX = 0;
+  int firstY = 0;
+  int lastX = shot.width() - picture.width();
+  int lastY = shot.height() - picture.height();
+  if (argc == 5) {
+    const int nearX = std::atoi(argv[3]);
+    const int nearY = std::atoi(argv[4]);
+    firstX = std::max(firstX, nearX - NearPixels);
+    firstY = std::max(firstY, nearY - NearPixels);
+    lastX = std::min(lastX, nearX + NearPixels);
+    lastY = std::min(lastY, nearY + NearPixels);
+  }
+  for (int y = firstY; y <= lastY; ++y) {
+    for (int x = firstX; x <= lastX; ++x) {
       // The first few samples turn away nearly every place at once.
       int missed = 0;
       int checked = 0;

@@ -4,8 +4,9 @@
 # for that scale, its window is centred, and the board on the panel,
 # read back through the compositor, is the program's own drawing at that
 # ratio. Where the program runs natively, a game's window then moves to a
-# panel of another scale while a trial's digit stands, and the digit is
-# drawn anew at the new ratio, with the trial's timing unchanged.
+# panel of another scale, or its panel takes another scale, while a trial's
+# digit stands, and the digit is drawn anew at the new ratio, with the
+# trial's timing unchanged.
 #
 # A session file with the scaled display defines, beside session_start:
 #   session_platform_at SCALE       the platform the program must choose
@@ -29,9 +30,15 @@
 #   session_add_output SCALE        a second panel at SCALE; prints its name
 #   session_focus_output OUTPUT     where the next window opens
 #   session_move_window TITLE OUTPUT
+#   session_rescale SCALE           (instead of the three above) sets the
+#                                   window's panel to SCALE
+#   session_other_scale             the scale to change to, where the
+#                                   session has no exact 150 % or 200 %
 #   session_ratio_change_reason     why the ratio change is not checked
-#                                   where the session has no second panel
+#                                   where the session can change neither
 #                                   or the program runs on X11
+# A session that finds the board on the panel by its picture looks for
+# $board_picture, the board that the check expects there.
 
 readonly START_TITLE="Talvex (Dual-2-Back)" GAME_TITLE="Talvex"
 home_output=''
@@ -70,7 +77,8 @@ allowed_off() {
 # board_shown TITLE SCALE PICTURE ALLOWED: whether the board of the window
 # titled TITLE…, on the screen now, differs from PICTURE in ALLOWED device
 # pixels at most; sets $off, the pixels that differ, and $area ("OUTPUT X
-# Y").
+# Y"), and $shot_ms, the system clock's milliseconds once the panel's
+# picture was taken.
 #
 # Under Qt's own decoration at a fractional scale, Qt cuts the board's last
 # device column and row: it finds the board's pixels in the window's buffer
@@ -79,9 +87,10 @@ allowed_off() {
 # at 150 % take 17 and 17 of the 33 device pixels beside the board, and
 # leave the board 677 of its 678. There the board is compared without them.
 board_shown() {
-  off=''
+  off='' board_picture=$3
   client_area_known "$1" || return 1
   session_board_shot "$area" "$2" "$work/on-screen.png" || return 1
+  shot_ms=$(date +%s%3N)
   local expected=$3
   if session_board_cut "$2"; then
     convert "$work/on-screen.png" -gravity SouthEast -chop 1x1 +repage "$work/on-screen.png"
@@ -115,6 +124,7 @@ check_scaled_start() {
   local expected platform picture=$work/start-$scale.png allowed output x y want_x want_y
   expected=$(session_platform_at "$scale")
   "$TALVEX_RENDER_BOARD" --ratio "$scale" start "$picture" 2>/dev/null || fail "cannot render the start screen at $scale"
+  board_picture=$picture
   session_ready
   env QT_DEBUG_PLUGINS=1 WAYLAND_DEBUG=1 "$TALVEX" >"$work/talvex.log" 2>&1 &
   app_pid=$!
@@ -152,20 +162,24 @@ check_scaled_start() {
   app_pid=''
 }
 
-# other_scale: the scale of the panel that the game's window moves to.
+# other_scale: the scale of the panel that the game's window moves to, or
+# that its panel takes.
 other_scale() {
-  if ! qt_knows_fractional_scales; then echo 1
+  if declare -F session_other_scale >/dev/null; then session_other_scale
+  elif ! qt_knows_fractional_scales; then echo 1
   elif [[ "$scale" == 2 ]]; then echo 1.5
   else echo 2
   fi
 }
 
-# move_during_trial OUTPUT NEW_SCALE STIMULI: plays a game at Backshift 1 and
-# moves its window to OUTPUT as soon as its first trial's digit stands;
-# succeeds once the digit is on OUTPUT exactly as drawn at NEW_SCALE, before
-# the trial ends, and leaves the game's log in $work/ratio-game.log.
-move_during_trial() {
+# change_during_trial OUTPUT NEW_SCALE STIMULI COMMAND...: plays a game at
+# Backshift 1 and runs COMMAND, which changes the window's ratio to
+# NEW_SCALE, as soon as its first trial's digit stands; succeeds once the
+# digit is on OUTPUT exactly as drawn at NEW_SCALE, before the trial ends,
+# and leaves the game's log in $work/ratio-game.log.
+change_during_trial() {
   local output=$1 new_scale=$2 stimuli=$3 log=$work/ratio-game.log line col row digit allowed
+  shift 3
   "$TALVEX_PLATFORM_GAME" wayland 1 >"$log" 2>&1 &
   local game_pid=$!
   on_exit "kill $game_pid 2>/dev/null"
@@ -173,14 +187,19 @@ move_during_trial() {
   line=$(grep '^trial 1 drawn' "$log")
   [[ "$line" =~ cell\ ([0-2])\ ([0-2]),\ digit\ ([0-9]) ]] || fail "cannot read \"$line\""
   col=${BASH_REMATCH[1]} row=${BASH_REMATCH[2]} digit=${BASH_REMATCH[3]}
-  session_move_window "$GAME_TITLE" "$output" || fail "cannot move the window to $output"
+  "$@" || fail "cannot change the window's ratio: $*"
   allowed=$(allowed_off "$new_scale" wayland) off=''
-  local shown=no deadline=$((SECONDS + 30))
+  # A picture counts if it was taken before the game cleared the digit: a
+  # session's screenshot may take longer than the trial has left.
+  local shown=no deadline=$((SECONDS + 30)) cleared
   until grep -q '^trial 1 cleared' "$log" || ((SECONDS > deadline)); do
     if board_shown "$GAME_TITLE" "$new_scale" "$stimuli/$col-$row-$digit.png" "$allowed" \
-      && [[ "$area" == "$output "* ]] && ! grep -q '^trial 1 cleared' "$log"; then
-      shown=yes
-      break
+      && [[ "$area" == "$output "* ]]; then
+      cleared=$(sed -n 's/^trial 1 cleared at \([0-9]*\).*/\1/p' "$log")
+      if [[ -z "$cleared" ]] || ((shot_ms < cleared)); then
+        shown=yes
+        break
+      fi
     fi
   done
   wait_for_pid "$SCALED_GAME_SECONDS" "$game_pid" "the game on native Wayland" \
@@ -191,34 +210,48 @@ move_during_trial() {
 }
 
 # check_ratio_change: a trial's digit drawn anew when the window's ratio
-# changes, and the trial's timing kept.
+# changes, and the trial's timing kept. The window moves to a second panel
+# of another scale where the session has one (session_add_output), or its
+# panel takes another scale (session_rescale).
 check_ratio_change() {
-  if [[ "$(session_platform_at "$scale")" != wayland ]] || ! declare -F session_add_output >/dev/null; then
+  local new_scale output how change stimuli=$work/stimuli-new attempt drawn cleared ratio
+  new_scale=$(other_scale)
+  if [[ "$(session_platform_at "$scale")" != wayland ]]; then
+    echo "ratio change: not checked at $scale: $(session_ratio_change_reason)"
+    return 0
+  elif declare -F session_add_output >/dev/null; then
+    output=$(session_add_output "$new_scale") || fail "the compositor adds no panel at $new_scale"
+    how="moved to $output" change=(session_move_window "$GAME_TITLE" "$output")
+  elif declare -F session_rescale >/dev/null; then
+    output=$home_output
+    how="its panel set to $new_scale" change=(session_rescale "$new_scale")
+  else
     echo "ratio change: not checked at $scale: $(session_ratio_change_reason)"
     return 0
   fi
-  local new_scale output stimuli=$work/stimuli-new attempt drawn cleared ratio
-  new_scale=$(other_scale)
-  output=$(session_add_output "$new_scale") || fail "the compositor adds no panel at $new_scale"
   mkdir "$stimuli"
   "$TALVEX_RENDER_BOARD" --ratio "$new_scale" stimuli "$stimuli" 2>/dev/null \
     || fail "cannot render the stimuli at $new_scale"
   # A loaded machine's screenshots may all come after the trial's end: such
   # a game proves nothing either way and is played again, up to three times.
   for ((attempt = 1; attempt <= 3; attempt++)); do
-    session_focus_output "$home_output"
-    move_during_trial "$output" "$new_scale" "$stimuli" && break
+    if declare -F session_add_output >/dev/null; then
+      session_focus_output "$home_output"
+    else
+      session_rescale "$scale" || fail "cannot set the panel back to $scale"
+    fi
+    change_during_trial "$output" "$new_scale" "$stimuli" "${change[@]}" && break
     echo "game $attempt: no screenshot showed the digit at $new_scale before the trial ended (last: $off device pixels off)"
     ((attempt < 3)) || fail "in 3 games the digit standing was not drawn anew at $new_scale on $output"
   done
   drawn=$(sed -n 's/^trial 1 drawn at \([0-9]*\).*/\1/p' "$work/ratio-game.log")
   read -r cleared ratio < <(sed -n 's/^trial 1 cleared at \([0-9]*\), ratio \(.*\)/\1 \2/p' "$work/ratio-game.log")
-  [[ "$ratio" == "$new_scale" ]] || fail "the board's ratio is $ratio after the move, not $new_scale"
+  [[ "$ratio" == "$new_scale" ]] || fail "the board's ratio is $ratio after the change, not $new_scale"
   # The answer window lasts 2000 ms, ended by the clock; a redraw that held up
   # the game's pump would show as a later end.
   (((cleared - drawn) >= 2000 && (cleared - drawn) <= 2250)) \
     || fail "the trial lasted $((cleared - drawn)) ms, not 2000"
-  echo "ratio change: from $scale to $new_scale while the digit stood; the trial lasted $((cleared - drawn)) ms"
+  echo "ratio change: from $scale to $new_scale while the digit stood, the window $how; the trial lasted $((cleared - drawn)) ms"
 }
 
 scale_checks() {

@@ -77,13 +77,15 @@ session_offers_minimise=yes
 # scale where they scale themselves, and not at 100 %.
 session_platform_at() { [[ "$display" == scaled || "$1" == 1 ]] && echo xcb || echo wayland; }
 # The panel as KWin composites it, and the board found on it (find_board,
-# against the start screen that scale_checks.sh draws at the scale): KWin
-# places windows on fractional logical pixels at fractional scales, which
-# its script's rounded geometry would miss.
+# against the board that scale_checks.sh expects, $board_picture) near the
+# client area that KWin's script tells in whole logical pixels: KWin places
+# windows on fractional ones at fractional scales.
 session_board_shot() {
-  local x y off
+  local x y off near
+  near=$(awk -v area="$1" -v s="$2" 'BEGIN { split(area, a, " "); printf "%d %d", a[2] * s + 0.5, a[3] * s + 0.5 }')
   DISPLAY=$kwin_panel bounded "$CLIENT_SECONDS" import -silent -window root "$work/panel.png" || return 1
-  read -r x y off < <("$TALVEX_FIND_BOARD" "$work/panel.png" "$work/start-$2.png") || return 1
+  # shellcheck disable=SC2086 # near is two numbers
+  read -r x y off < <("$TALVEX_FIND_BOARD" "$work/panel.png" "$board_picture" $near) || return 1
   [[ -n "$off" ]] || return 1
   convert "$work/panel.png" -crop "$(device_box 0 0 "$2" | cut -d+ -f1)+$x+$y" +repage "$3"
 }
@@ -132,11 +134,8 @@ session_centre() {
   echo "KWin's frame: ${frame_w}x$frame_h around the client area, at $frame_x,$frame_y"
 }
 session_app_id() { kwin_windows | head -1 | awk '{ print $NF }'; }
-session_ratio_change_reason() {
-  if kwin_native; then
-    echo "the session's KWin has one panel, so a window has none of another scale to move to"
-  else
-    echo "the program runs on X11, where Qt keeps the ratio that Xft.dpi gave it at the start"
-  fi
+# Plasma's display settings change the panel's scale in place.
+session_rescale() {
+  bounded 30 kscreen-doctor "output.X11-0.scale.$1" >>"$work/kscreen.log" 2>&1
 }
 session_close_window() { kwin_native && kill "$app_pid" || send_close; }

@@ -81,13 +81,12 @@ session_platform_at() {
 session_board_cut() { [[ "$(session_platform_at "$1")" == wayland ]] && ! is_whole "$1"; }
 # mutter's screencast (mutter_screencast, through a PipeWire of the
 # session's own) shows the monitor, and find_board the board on it: mutter
-# says nowhere where it put a native window. The board is looked for as the
-# start screen at the scale, which scale_checks.sh draws into
-# $work/start-SCALE.png before it starts the program.
+# says nowhere where it put a native window. The board is looked for as
+# scale_checks.sh expects it, $board_picture.
 session_client_area() {
   local x y off
   bounded 30 "$TALVEX_MUTTER_SCREENCAST" Meta-0 "$work/monitor.png" >/dev/null 2>&1 || return 1
-  read -r x y off < <("$TALVEX_FIND_BOARD" "$work/monitor.png" "$work/start-$scale.png") || return 1
+  read -r x y off < <("$TALVEX_FIND_BOARD" "$work/monitor.png" "$board_picture") || return 1
   [[ -n "$off" ]] || return 1
   echo "$x $y" >"$work/board-at"
   awk -v x="$x" -v y="$y" -v s="$scale" 'BEGIN { printf "Meta-0 %d %d\n", x / s + 0.5, y / s + 0.5 }'
@@ -118,12 +117,12 @@ session_centre() {
 }
 session_app_id() { sed -n 's/.*set_app_id("\(.*\)").*/\1/p' "$work/talvex.log" | tail -1; }
 session_close_window() { kill "$app_pid"; }
-session_ratio_change_reason() {
-  if [[ "$(session_platform_at "$scale")" == xcb ]]; then
-    echo "the program runs on X11, where Qt keeps the ratio that Xft.dpi gave it at the start"
-  else
-    echo "mutter has no command by which a test could move a window to another monitor"
-  fi
+# GNOME's display settings change the monitor's scale in place, to one
+# that makes whole logical pixels of its mode: on the 2560 x 1600 panel of
+# 200 % mutter takes 1.5 as 1.5023, and 1.25 exactly.
+session_other_scale() { [[ "$scale" == 2 ]] && echo 1.25 || echo 2; }
+session_rescale() {
+  bounded 30 gdctl set --logical-monitor --primary --monitor Meta-0 --scale "$1" >>"$work/gdctl.log" 2>&1
 }
 has_cookie() {
   cookie=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1) && [[ -n "$cookie" ]]
