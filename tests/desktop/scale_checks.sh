@@ -162,6 +162,66 @@ check_scaled_start() {
   app_pid=''
 }
 
+# native_title_is TITLE: whether the window's title is TITLE now.
+native_title_is() { [[ "$(session_title)" == "$1" ]]; }
+expect_native_title() {
+  within 10 native_title_is "$1" || fail "the title is \"$(session_title)\", not \"$1\""
+}
+start_screen_gone() {
+  ! board_shown "Talvex (Dual-1-Back)" "$scale" "$work/start-$scale.png" "$(allowed_off "$scale" wayland)"
+}
+removal_told() { [[ -n "$(session_removal_ms)" ]]; }
+in_own_state() { [[ "$(session_window_state)" == "${WINDOW_WIDTH}x$WINDOW_HEIGHT windowed" ]]; }
+
+# check_native_input: natively, what a player does with the window, where
+# the session takes input from outside. The desktop's maximise, fullscreen
+# and resize leave it in its size, windowed; the arrow keys set Backshift in
+# its title; a right click starts no game (the arrow key after it still
+# changes the title, as it does only outside a game) and a left click does;
+# the desktop's close during that game takes effect once it is over, with
+# status 0. At Backshift 1 and with no answer given the game is over at the
+# earliest 4.5 s after it starts, its warm-up digit standing 2 s without a
+# pump: a close taken at once would show by the warm-up's end, 2.5 s on.
+check_native_input() {
+  if [[ "$(session_platform_at "$scale")" != wayland ]]; then return 0; fi
+  if ! declare -F session_keys >/dev/null; then
+    echo "native input: not checked: nothing can type or click into the session from outside"
+    return 0
+  fi
+  "$TALVEX" >"$work/input.log" 2>&1 &
+  app_pid=$!
+  within 30 client_area_known "$START_TITLE" \
+    || fail "no window titled \"$START_TITLE\" on the compositor within 30 s"
+  session_window_requests || fail "the session took no window requests"
+  session_keys Up
+  expect_native_title "Talvex (Dual-3-Back)"
+  within 10 in_own_state \
+    || fail "after maximise, fullscreen and resize the window is $(session_window_state), not ${WINDOW_WIDTH}x$WINDOW_HEIGHT windowed"
+  session_keys Down Down
+  expect_native_title "Talvex (Dual-1-Back)"
+  client_area_known "$START_TITLE" || fail "the window is gone"
+  session_click 3
+  session_keys Up
+  expect_native_title "Talvex (Dual-2-Back)"
+  session_keys Down
+  expect_native_title "Talvex (Dual-1-Back)"
+  session_click 1
+  # The close once the game's board has replaced the start screen: sent
+  # before the click reached the window, it would end the program at once.
+  within 10 start_screen_gone || fail "a left click started no game"
+  local closed status=0 took
+  session_watch_removal || fail "the session does not tell when a window goes"
+  closed=$(date +%s%3N)
+  session_close_window "$GAME_TITLE" || fail "cannot close the window"
+  wait_for_pid 30 "$app_pid" "the program after a close during the game" || status=$?
+  app_pid=''
+  ((status == 0)) || fail "the program ended with status $status after a close during the game"
+  within 5 removal_told || fail "the session did not tell when the window went"
+  took=$(($(session_removal_ms) - closed))
+  ((took >= 3000)) || fail "the window went $took ms after a close during the game, before the game could be over"
+  echo "native input: the window stayed ${WINDOW_WIDTH}x$WINDOW_HEIGHT, windowed, after maximise, fullscreen and resize; the arrows set the title; a right click started no game, a left one did; a close during it took the window away $took ms on, the program ending with status 0"
+}
+
 # other_scale: the scale of the panel that the game's window moves to, or
 # that its panel takes.
 other_scale() {
@@ -256,5 +316,6 @@ check_ratio_change() {
 
 scale_checks() {
   check_scaled_start
+  check_native_input
   check_ratio_change
 }

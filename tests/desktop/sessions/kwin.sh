@@ -90,29 +90,30 @@ session_board_shot() {
   convert "$work/panel.png" -crop "$(device_box 0 0 "$2" | cut -d+ -f1)+$x+$y" +repage "$3"
 }
 
-# kwin_windows: a line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X
-# CLIENT_Y DESKTOP_FILE" for each of the program's windows, from a script
-# that KWin runs, in logical pixels, rounded.
-kwin_windows() {
-  local script=$work/windows.js id
-  cat >"$script" <<'JS'
-for (const w of workspace.windowList()) {
-  if (!w.caption.startsWith("Talvex")) continue;
-  // KWin places windows on fractional logical pixels at fractional scales.
-  const f = w.frameGeometry, c = w.clientGeometry, r = Math.round;
-  console.info(["talvex-window", w.output.name, r(f.x), r(f.y), r(f.width), r(f.height), r(c.x),
-                r(c.y), w.desktopFileName].join(" "));
-}
-JS
+# kwin_script BODY: runs BODY, JavaScript in KWin's script engine, for each
+# of the program's windows, w, and prints what it passes to say().
+kwin_script() {
+  local script=$work/script.js id
+  printf '%s\n' 'const say = (...words) => console.info(["talvex-window", ...words].join(" "));' \
+    'for (const w of workspace.windowList()) {' '  if (!w.caption.startsWith("Talvex")) continue;' \
+    "$1" '}' >"$script"
   local before
   before=$(wc -l <"$work/wm.log")
   id=$(bounded "$CLIENT_SECONDS" dbus-send --session --print-reply=literal --dest=org.kde.KWin /Scripting \
-    org.kde.kwin.Scripting.loadScript "string:$script" "string:talvex-windows-$RANDOM" | awk '{ print $2 }') \
+    org.kde.kwin.Scripting.loadScript "string:$script" "string:talvex-$RANDOM" | awk '{ print $2 }') \
     || return 1
   bounded "$CLIENT_SECONDS" dbus-send --session --print-reply --dest=org.kde.KWin "/Scripting/Script$id" \
     org.kde.kwin.Script.run >/dev/null || return 1
   within 5 kwin_script_printed "$before" || return 1
   tail -n +"$((before + 1))" "$work/wm.log" | sed -n 's/^js: talvex-window //p'
+}
+# kwin_windows: a line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X
+# CLIENT_Y DESKTOP_FILE" for each of the program's windows, in logical
+# pixels, rounded: KWin places windows on fractional logical pixels at
+# fractional scales.
+kwin_windows() {
+  kwin_script 'const f = w.frameGeometry, c = w.clientGeometry, r = Math.round;
+say(w.output.name, r(f.x), r(f.y), r(f.width), r(f.height), r(c.x), r(c.y), w.desktopFileName);'
 }
 kwin_script_printed() { tail -n +"$(($1 + 1))" "$work/wm.log" | grep -q '^js: talvex-window '; }
 
@@ -138,4 +139,48 @@ session_app_id() { kwin_windows | head -1 | awk '{ print $NF }'; }
 session_rescale() {
   bounded 30 kscreen-doctor "output.X11-0.scale.$1" >>"$work/kscreen.log" 2>&1
 }
-session_close_window() { kwin_native && kill "$app_pid" || send_close; }
+# Natively, a close as KWin's close button sends it.
+session_close_window() {
+  if kwin_native; then kwin_script 'w.closeWindow(); say("closed");' >/dev/null; else send_close; fi
+}
+
+# A player's input natively: keys and clicks into KWin's panel window on its
+# Xvfb, which KWin takes as its own input devices', and the window's title,
+# state and requests through KWin's script, as its own actions do them.
+session_keys() {
+  local key
+  for key in "$@"; do DISPLAY=$kwin_panel bounded "$CLIENT_SECONDS" xdotool key --delay 20 "$key"; done
+}
+# session_click BUTTON: a click in the middle of the board, whose client area
+# is in $area.
+session_click() {
+  local x y
+  read -r _ x y <<<"$area"
+  read -r x y < <(awk -v x="$x" -v y="$y" -v s="$scale" -v w="$WINDOW_WIDTH" -v h="$WINDOW_HEIGHT" \
+    'BEGIN { printf "%d %d\n", (x + w / 2) * s, (y + h / 2) * s }')
+  DISPLAY=$kwin_panel bounded "$CLIENT_SECONDS" xdotool mousemove "$x" "$y" click "$1"
+}
+# session_watch_removal, then session_removal_ms: when the window went from
+# the desktop, in milliseconds of the system clock, as KWin tells it.
+session_watch_removal() {
+  kwin_script 'workspace.windowRemoved.connect(gone => {
+  if (gone === w) console.info("talvex-removed " + Date.now());
+});
+say("watched");' >/dev/null
+}
+session_removal_ms() { sed -n 's/^js: talvex-removed //p' "$work/wm.log" | tail -1; }
+session_title() { kwin_script 'say(w.caption);' | head -1; }
+# Maximise, fullscreen and a larger size, as KWin's window menu asks them.
+session_window_requests() {
+  kwin_script 'w.setMaximize(true, true);
+w.fullScreen = true;
+const g = w.frameGeometry;
+w.frameGeometry = {x: g.x, y: g.y, width: g.width + 100, height: g.height + 100};
+say("asked");' >/dev/null
+}
+# session_window_state: "WIDTHxHEIGHT fullscreen|windowed", the client
+# area's size in logical pixels.
+session_window_state() {
+  kwin_script 'const c = w.clientGeometry;
+say(Math.round(c.width) + "x" + Math.round(c.height), w.fullScreen ? "fullscreen" : "windowed");' | head -1
+}
