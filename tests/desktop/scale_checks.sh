@@ -37,6 +37,16 @@
 #   session_ratio_change_reason     why the ratio change is not checked
 #                                   where the session can change neither
 #                                   or the program runs on X11
+# and, where the session takes a player's input from outside, natively:
+#   session_keys KEY...             keys to the window that has the focus
+#   session_click BUTTON            a click in the middle of the board,
+#                                   whose client area is in $area
+#   session_title                   the window's title
+#   session_window_requests         maximise, fullscreen and a larger size,
+#                                   as the desktop's own actions ask them
+#   session_window_state            "WIDTHxHEIGHT fullscreen|windowed"
+#   session_watch_removal, then session_removal_ms
+#                                   when the window went from the desktop
 # A session that finds the board on the panel by its picture looks for
 # $board_picture, the board that the check expects there.
 
