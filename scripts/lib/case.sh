@@ -30,6 +30,8 @@ trap case_end EXIT
 
 # now_us: the clock in microseconds, for deadlines finer than $SECONDS.
 now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
+# now_ms: the system clock in milliseconds, as the test programs print it.
+now_ms() { date +%s%3N; }
 
 # bounded SECONDS COMMAND...: runs COMMAND, but ends it after SECONDS, and
 # then says what it ran and how long it waited, and returns 124.

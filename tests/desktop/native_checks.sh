@@ -12,9 +12,6 @@
 # means that the program or the compositor has stalled.
 readonly GAME_SECONDS=60
 
-# now_ms: the system clock in milliseconds, as the game prints it.
-now_ms() { date +%s%3N; }
-
 # dark_pixels IMAGE: the number of pixels darker than 8 % grey: the grid,
 # the texts and the digits, and where the compositor paints black, its
 # background.

@@ -100,7 +100,7 @@ board_shown() {
   off='' board_picture=$3
   client_area_known "$1" || return 1
   session_board_shot "$area" "$2" "$work/on-screen.png" || return 1
-  shot_ms=$(date +%s%3N)
+  shot_ms=$(now_ms)
   local expected=$3
   if session_board_cut "$2"; then
     convert "$work/on-screen.png" -gravity SouthEast -chop 1x1 +repage "$work/on-screen.png"
@@ -221,7 +221,7 @@ check_native_input() {
   within 10 start_screen_gone || fail "a left click started no game"
   local closed status=0 took
   session_watch_removal || fail "the session does not tell when a window goes"
-  closed=$(date +%s%3N)
+  closed=$(now_ms)
   session_close_window "$GAME_TITLE" || fail "cannot close the window"
   wait_for_pid 30 "$app_pid" "the program after a close during the game" || status=$?
   app_pid=''

@@ -14,24 +14,30 @@ session_start() {
       wm_pid=$!
       ;;
     xwayland)
-      # A copy: Debian's binary carries a file capability that a container
-      # may not grant ("Operation not permitted"). Its platform plugin wants
-      # the program's own name.
-      mkdir "$work/bin"
-      cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
       # KWin 6.7 asks the user before it takes the input that XWayland's
       # XTEST clients make (xdotool's keys); the test's own settings let it
       # in.
       mkdir -p "$XDG_CONFIG_HOME"
       printf '%s\n' '[Xwayland]' 'XwaylandEisNoPrompt=true' >"$XDG_CONFIG_HOME/kwinrc"
-      start_compositor "$work/bin/kwin_wayland" --virtual --xwayland --width "$SCREEN_WIDTH" \
-        --height "$SCREEN_HEIGHT" --socket talvex-test
-      wait_until 60 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
-      use_xwayland_of_compositor 60
-      export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
+      kwin_wayland_start --virtual --width "$SCREEN_WIDTH" --height "$SCREEN_HEIGHT"
       ;;
     scaled | scaled-by-system) kwin_scaled_start "$1" ;;
   esac
+}
+
+# kwin_wayland_start OPTION...: kwin_wayland with XWayland and the backend
+# that OPTIONs name, and DISPLAY and WAYLAND_DISPLAY pointed at it. It runs
+# from a copy: Debian's binary carries a file capability that a container
+# may not grant ("Operation not permitted"), and its platform plugin wants
+# the program's own name.
+kwin_wayland_start() {
+  mkdir "$work/bin"
+  bounded "$CLIENT_SECONDS" cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland" \
+    || fail "cannot copy kwin_wayland"
+  start_compositor "$work/bin/kwin_wayland" "$@" --xwayland --socket talvex-test
+  wait_until 60 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
+  use_xwayland_of_compositor 60
+  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
 }
 
 # The panel's pixels, set to the scale as Plasma's display settings set it
@@ -43,19 +49,13 @@ session_start() {
 kwin_scaled_start() {
   local clients_scale=true
   [[ "$1" == scaled-by-system ]] && clients_scale=false
-  mkdir "$work/bin"
-  cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
   mkdir -p "$XDG_CONFIG_HOME"
   printf '%s\n' '[KScreen]' "XwaylandClientsScale=$clients_scale" >"$XDG_CONFIG_HOME/kdeglobals"
   local size
   size=$(x11_panel "$scale")
   start_xvfb "$size"
   kwin_panel=$DISPLAY
-  start_compositor "$work/bin/kwin_wayland" --x11-display "$kwin_panel" --xwayland --width "${size%x*}" \
-    --height "${size#*x}" --socket talvex-test
-  wait_until 60 "KWin's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
-  use_xwayland_of_compositor 60
-  export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland
+  kwin_wayland_start --x11-display "$kwin_panel" --width "${size%x*}" --height "${size#*x}"
   DBUS_SESSION_BUS_ADDRESS=$(cat "$work/session-bus")
   export DBUS_SESSION_BUS_ADDRESS
   bounded 30 kscreen-doctor "output.X11-0.scale.$scale" >"$work/kscreen.log" 2>&1 \
