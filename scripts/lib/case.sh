@@ -1,9 +1,22 @@
 # Sourced by every test script, through x_session.sh where it runs the
 # program: makes the scratch folder $work and, at exit, runs the hooks
-# registered with on_exit (newest first) and removes $work, whether the
-# script passed or failed; fail says what failed, with the evidence that
+# registered with on_exit (newest first), ends what the case still runs and
+# removes $work, whether the script passed or failed; fail says what failed, with the evidence that
 # on_fail hooks show. And the waits: each by the clock, each with a bound of
 # its own that says what it awaited when it runs out.
+
+# The case leads a process group of its own, so that at its end it can end
+# all it started, and what those started in turn: the services that a
+# session's bus starts and a compositor's helpers outlive the processes that
+# started them, and go on writing into $work for a moment.
+# case_group_of PID: the process group of PID.
+case_group_of() {
+  local line state parent group
+  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
+  read -r state parent group _ <<<"${line##*) }"
+  echo "$group"
+}
+[[ "$(case_group_of $$)" == "$$" ]] || exec setsid "$BASH" "$0" "$@"
 
 work=$(mktemp -d)
 exit_hooks=() fail_hooks=()
@@ -23,8 +36,42 @@ fail() {
 case_end() {
   local i
   for ((i = ${#exit_hooks[@]} - 1; i >= 0; i--)); do eval "${exit_hooks[i]}" || true; done
+  end_case_processes
   wait 2>/dev/null
   rm -rf "$work"
+}
+
+# case_processes: the processes of the case's group that still run, other
+# than this shell and what shares its group from outside (a pipeline's other
+# commands, which are children of this shell's parent).
+case_processes() {
+  local stat line state parent group pid
+  for stat in /proc/[0-9]*/stat; do
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    read -r state parent group _ <<<"${line##*) }"
+    [[ "$group" == "$$" && "$state" != Z && "$parent" != "$PPID" ]] || continue
+    pid=${stat#/proc/} && pid=${pid%/stat}
+    [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] || echo "$pid"
+  done
+  return 0
+}
+no_case_processes() { [[ -z "$(case_processes)" ]]; }
+
+# end_case_processes: ends what the exit hooks left of the case, and waits
+# for it: 10 s for it to end when asked, then 5 s more when killed.
+end_case_processes() {
+  local left
+  left=$(case_processes)
+  [[ -n "$left" ]] || return 0
+  # Some may have ended since they were listed.
+  # shellcheck disable=SC2086 # a list of process ids
+  kill -TERM $left 2>/dev/null || true
+  within 10 no_case_processes && return 0
+  left=$(case_processes)
+  echo "still running 10 s after the case asked them to end, so killed: ${left//$'\n'/ }" >&2
+  # shellcheck disable=SC2086
+  kill -KILL $left 2>/dev/null || true
+  within 5 no_case_processes || echo "still running at the case's end: $(case_processes | xargs)" >&2
 }
 trap case_end EXIT
 
