@@ -30,13 +30,23 @@ mutter_wayland_start() {
   start_compositor mutter --wayland --headless --virtual-monitor "$1" \
     --wayland-display talvex-test "${mutter_options[@]}"
   wait_until 60 "mutter's Wayland socket" test -S "$XDG_RUNTIME_DIR/talvex-test"
-  use_xwayland_of_compositor 60
+  wait_until 60 "mutter's public X display" mutter_public_display
+  export DISPLAY=$x_display
   # As GNOME's session names itself to its programs: Qt 6.8 and later then
   # draw their GNOME-like (Adwaita) decoration.
   export WAYLAND_DISPLAY=talvex-test XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
   # mutter lets only clients with its XWayland's cookie in.
   wait_until 30 "XWayland cookie of mutter's" has_cookie
   export XAUTHORITY=$cookie
+}
+
+# mutter_public_display: sets x_display to the display of mutter's XWayland
+# that its log names for clients. mutter has a second one for its own
+# services (its X11 frames), which clients do not use: there mutter 50 left
+# xdpyinfo unanswered.
+mutter_public_display() {
+  x_display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\),.*/\1/p' "$work/wm.log" | head -1)
+  [[ -n "$x_display" ]]
 }
 
 # The panel at the scale as GNOME's display settings set it (gdctl, through
