@@ -1,22 +1,28 @@
 # Sourced by every test script, through x_session.sh where it runs the
 # program: makes the scratch folder $work and, at exit, runs the hooks
 # registered with on_exit (newest first), ends what the case still runs and
-# removes $work, whether the script passed or failed; fail says what failed, with the evidence that
-# on_fail hooks show. And the waits: each by the clock, each with a bound of
-# its own that says what it awaited when it runs out.
+# removes $work, whether the script passed or failed; fail says what failed,
+# with the evidence that on_fail hooks show. And the waits: each by the
+# clock, each with a bound of its own that says what it awaited when it runs
+# out.
+
+# process_stat FILE: sets state, parent and group from FILE, a process's
+# /proc/PID/stat; fails once the process is gone.
+process_stat() {
+  local line
+  { read -r line <"$1"; } 2>/dev/null || return 1
+  read -r state parent group _ <<<"${line##*) }"
+}
 
 # The case leads a process group of its own, so that at its end it can end
 # all it started, and what those started in turn: the services that a
 # session's bus starts and a compositor's helpers outlive the processes that
 # started them, and go on writing into $work for a moment.
-# case_group_of PID: the process group of PID.
-case_group_of() {
-  local line state parent group
-  { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
-  read -r state parent group _ <<<"${line##*) }"
-  echo "$group"
+case_leads_group() {
+  local state parent group
+  process_stat "/proc/$$/stat" && [[ "$group" == "$$" ]]
 }
-[[ "$(case_group_of $$)" == "$$" ]] || exec setsid "$BASH" "$0" "$@"
+case_leads_group || exec setsid "$BASH" "$0" "$@"
 
 work=$(mktemp -d)
 exit_hooks=() fail_hooks=()
@@ -45,10 +51,9 @@ case_end() {
 # than this shell and what shares its group from outside (a pipeline's other
 # commands, which are children of this shell's parent).
 case_processes() {
-  local stat line state parent group pid
+  local stat state parent group pid
   for stat in /proc/[0-9]*/stat; do
-    { read -r line <"$stat"; } 2>/dev/null || continue
-    read -r state parent group _ <<<"${line##*) }"
+    process_stat "$stat" || continue
     [[ "$group" == "$$" && "$state" != Z && "$parent" != "$PPID" ]] || continue
     pid=${stat#/proc/} && pid=${pid%/stat}
     [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] || echo "$pid"

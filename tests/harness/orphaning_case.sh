@@ -8,10 +8,11 @@
 #   orphaning_case.sh pass|fail RECORD
 set -euo pipefail
 outcome=$1 record=$2
-# shellcheck source=../../scripts/lib/case.sh
+# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/case.sh
 source "$(dirname "$0")/../../scripts/lib/case.sh"
 
 mkdir "$work/home"
+# The service writes a file every 10 ms, for as long as it runs.
 ( (while :; do : >"$work/home/state.$RANDOM"; sleep 0.01; done) &
   echo "$!" >"$work/service" ) &
 starter=$!
