@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,19 @@ int RunTalvex(const char* programPath) {
     Form1.show();
     status = QApplication::exec();
   }
+  // The window is gone, so a player sees no difference; the process simply
+  // cannot be left behind.
+  if (TeardownCanHang()) EndProcessNow(status);
   return status;
+}
+
+bool TeardownCanHang() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void EndProcessNow(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace talvex

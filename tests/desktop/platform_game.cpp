@@ -128,5 +128,9 @@ int main(int argc, char** argv) {
   });
   const int status = QApplication::exec();
   std::printf("result screen: %d trials passed; event loop ended with %d\n", passed, status);
-  return passed >= 0 && !form.isVisible() ? status : 1;
+  const int result = passed >= 0 && !form.isVisible() ? status : 1;
+  // As the program ends natively, so that this game cannot hang where the
+  // program does not.
+  if (talvex::TeardownCanHang()) talvex::EndProcessNow(result);
+  return result;
 }
