@@ -48,10 +48,11 @@ class TForm1 final : public QWidget, public InputHandlers {
   void changeEvent(QEvent* event) override;
   // A manager may give the window another size all the same (a tiling one
   // fits it to its tile): the board keeps its own size in the middle, and
-  // the window's colour fills the rest. Only right after such a state has
-  // been undone is the window's own size asked for once more: sway takes a
-  // floating window's size from its last picture, which may be one drawn for
-  // the state just left.
+  // the window's colour fills the rest. Only right after a fullscreen state
+  // has been undone is the window's own size asked for once more: sway takes
+  // a floating window's size from its last picture, which may be one drawn
+  // for the state just left. Asked for after a maximised state, which sway
+  // sets on a tiled window, it would take the window out of its tile.
   void resizeEvent(QResizeEvent* event) override;
   // The board is drawn at the window's own device pixel ratio, which can
   // change while it is open: a compositor's preferred scale that arrives
@@ -71,8 +72,8 @@ class TForm1 final : public QWidget, public InputHandlers {
   // A close asked for during a game waits until the game has returned.
   bool closeRequested_ = false;
   bool closed_ = false;
-  // Since a fullscreen or maximised state was undone, whose size may still
-  // stand; invalid when none was, or its answer has come.
+  // Since a fullscreen state was undone, whose size may still stand; invalid
+  // when none was, or its answer has come.
   QElapsedTimer sizeStateUndone_;
 };
 
