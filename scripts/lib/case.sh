@@ -98,16 +98,36 @@ bounded() {
   return "$status"
 }
 
-# wait_for_pid SECONDS PID WHAT: waits for PID, a child of this shell, to
-# end and returns its status; fails, naming WHAT, if it has not within
-# SECONDS.
+# wait_for_pid SECONDS PID WHAT [LOG]: waits for PID, a child of this shell,
+# to end and returns its status; fails, naming WHAT, if it has not within
+# SECONDS, with the end of LOG, the process's output, and where it stands.
 wait_for_pid() {
-  local seconds=$1 pid=$2 what=$3 status=0
-  within "$seconds" has_ended "$pid" || fail "$what has not ended within $seconds s"
+  local seconds=$1 pid=$2 what=$3 log=${4:-} status=0
+  if ! within "$seconds" has_ended "$pid"; then
+    [[ -z "$log" ]] || { echo "the end of its output:"; tail -40 "$log"; } >&2
+    show_stalled "$pid"
+    fail "$what has not ended within $seconds s"
+  fi
   wait "$pid" || status=$?
   return "$status"
 }
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# show_stalled PID: where a process that should have ended stands: its state
+# and what each of its threads waits in, and with gdb their stacks, which
+# tell a program that waits for its display server from one deadlocked in
+# its own teardown.
+show_stalled() {
+  local task
+  echo "process $1: $(ps -o stat=,etime=,time=,wchan:32= -p "$1" 2>/dev/null || echo gone)" >&2
+  for task in /proc/"$1"/task/*; do
+    [[ -r "$task/comm" ]] || continue
+    echo "  thread ${task##*/} $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null)" >&2
+  done
+  command -v gdb >/dev/null || return 0
+  bounded 20 gdb -p "$1" -batch -nx -ex 'thread apply all bt 30' 2>/dev/null \
+    | grep -E '^(Thread|#)' >&2 || true
+}
 
 # within SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS at
 # most by the clock; fails if it has not succeeded by then.

@@ -112,7 +112,8 @@ send_close() { bounded "$CLIENT_SECONDS" "$TALVEX_SEND_CLOSE" "$window"; }
 wait_for_exit() {
   local seconds=$1 status=0
   if ! within "$seconds" has_ended "$app_pid"; then
-    fail "still running after ${seconds}s ($(ps -o stat=,wchan= -p "$app_pid")): $(tail -5 "$work/talvex.log")"
+    show_stalled "$app_pid"
+    fail "still running after ${seconds}s: $(tail -5 "$work/talvex.log")"
   fi
   wait "$app_pid" || status=$?
   app_pid=''

@@ -50,7 +50,7 @@ play_warm_up() {
     echo "$digit-$what $at $start $end" >>"$shots"
     steps=$((steps + 1))
   done
-  wait_for_pid "$GAME_SECONDS" "$game_pid" "the game at Backshift $n" \
+  wait_for_pid "$GAME_SECONDS" "$game_pid" "the game at Backshift $n" "$log" \
     || fail "the game at $n failed: $(cat "$log")"
   cat "$log"
 }
@@ -129,8 +129,11 @@ check_native_window() {
 
 # check_native_game: a whole game in the real window, then a close.
 check_native_game() {
-  bounded "$GAME_SECONDS" "$TALVEX_PLATFORM_GAME" wayland >"$work/game.log" 2>&1 \
-    || { cat "$work/game.log"; fail "the game on native Wayland failed"; }
+  "$TALVEX_PLATFORM_GAME" wayland >"$work/game.log" 2>&1 &
+  local game_pid=$!
+  on_exit "kill $game_pid 2>/dev/null"
+  wait_for_pid "$GAME_SECONDS" "$game_pid" "the game on native Wayland" "$work/game.log" \
+    || fail "the game on native Wayland failed: $(cat "$work/game.log")"
   cat "$work/game.log"
 }
 

@@ -168,7 +168,7 @@ check_scaled_start() {
   echo "scaled session: $session $display at $scale: platform $platform, $board, client area at $x,$y ($((x - want_x)),$((y - want_y)) from the centre)"
 
   session_close_window "$START_TITLE"
-  wait_for_pid 20 "$app_pid" "the program after the compositor's close" || true
+  wait_for_pid 20 "$app_pid" "the program after the compositor's close" "$work/talvex.log" || true
   app_pid=''
 }
 
@@ -223,7 +223,8 @@ check_native_input() {
   session_watch_removal || fail "the session does not tell when a window goes"
   closed=$(now_ms)
   session_close_window "$GAME_TITLE" || fail "cannot close the window"
-  wait_for_pid 30 "$app_pid" "the program after a close during the game" || status=$?
+  wait_for_pid 30 "$app_pid" "the program after a close during the game" "$work/input.log" \
+    || status=$?
   app_pid=''
   ((status == 0)) || fail "the program ended with status $status after a close during the game"
   within 5 removal_told || fail "the session did not tell when the window went"
@@ -272,7 +273,7 @@ change_during_trial() {
       fi
     fi
   done
-  wait_for_pid "$SCALED_GAME_SECONDS" "$game_pid" "the game on native Wayland" \
+  wait_for_pid "$SCALED_GAME_SECONDS" "$game_pid" "the game on native Wayland" "$log" \
     || fail "the game failed: $(cat "$log")"
   cat "$log"
   [[ "$shown" == yes ]] && echo "the digit on $output at $new_scale: $off device pixels off (at most $allowed)"
