@@ -28,6 +28,8 @@
 #   session_after_map          the session's own checks of the new window
 #   session_resize             a resize as the player tries it
 #   session_after_fullscreen   what to show after a fullscreen request
+#   session_window_report      what to show of the window when a check of
+#                              it fails
 #   session_close              a close as the desktop sends it
 #   session_tiles=yes          with session_tile and session_float
 #   session_offers_minimise=yes
@@ -69,6 +71,7 @@ session_centred() { default_centred "$@"; }
 session_after_map() { :; }
 session_resize() { xdotool windowsize "$window" 600 600; }
 session_after_fullscreen() { :; }
+session_window_report() { :; }
 session_close() { send_close; }
 session_tiles=no session_offers_minimise=no
 # The scaled display's, for an X11 session, whose X screen is the panel in

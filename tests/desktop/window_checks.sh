@@ -121,6 +121,8 @@ floating_as_before() {
   [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" && "$outer_x,$outer_y" == "$was_x,$was_y" ]]
 }
 fullscreen_seen() { grep -q FULLSCREEN "$work/states"; }
+# states_quiet_for MS: whether the spy has written no line for MS ms.
+states_quiet_for() { (($(now_ms) - $(date -r "$work/states" +%s%3N) >= $1)); }
 fullscreen_gone() {
   awk '/FULLSCREEN/ { seen = 1; next } seen { gone = 1 } END { exit !gone }' "$work/states"
 }
@@ -131,11 +133,12 @@ check_tiling() {
   local tile board_x board_y shown around board_right board_bottom colours was_x=$outer_x was_y=$outer_y
   # A fullscreen state that the manager set has been undone (not every
   # request is granted), and the program's second for the answer is over.
-  if fullscreen_seen; then
-    wait_until 30 "fullscreen state undone" fullscreen_gone
-    # Nothing outside shows the end of the program's second: it is waited out.
-    sleep 1.1
-  fi
+  # That second starts as the program undoes the state, before the manager
+  # takes the state off again, the spy's last line: a state that came and
+  # went between two of the spy's reads shows in no line, but still in the
+  # lines' time. Nothing outside shows the second's end: it is waited out.
+  if fullscreen_seen; then wait_until 30 "fullscreen state undone" fullscreen_gone; fi
+  wait_until 30 "the window's state unchanged for 1.1 s" states_quiet_for 1100
   session_tile
   wait_until 30 "tile for the window" in_another_size
   tile=$(window_size)
@@ -209,7 +212,20 @@ check_close() {
   wait_for_exit 30
 }
 
+# window_report: the window as the X server and the session last had it, for
+# a check that gave up on it.
+window_report() {
+  [[ -n "$window" ]] || return 0
+  echo "the window: $(window_size) at $(client_position), $(xprop -id "$window" _NET_WM_STATE)"
+  session_window_report
+  if [[ -s "$work/states" ]]; then
+    echo "its states as they changed, the last $(($(now_ms) - $(date -r "$work/states" +%s%3N))) ms ago:"
+    cat "$work/states"
+  fi
+}
+
 window_checks() {
+  on_fail window_report
   session_ready
   echo "window manager: $manager; frame announced before mapping: $announced_frame"
   # Not start_program: XWayland does not let its pointer be moved from

@@ -138,9 +138,10 @@ session_resize() { :; }
 
 # sway takes a floating window's size from what it draws, even a picture
 # drawn for the fullscreen state it has just left.
-session_after_fullscreen() {
-  echo "sway's tree after it: $(sway_node | jq -c '{type, fullscreen_mode, rect, window_rect}')"
-}
+session_after_fullscreen() { echo "sway's tree after it: $(sway_window)"; }
+session_window_report() { echo "sway's tree: $(sway_window)"; }
+# sway_window: the window's kind, state and place in sway's tree.
+sway_window() { sway_node | jq -c '{type, fullscreen_mode, rect, window_rect}'; }
 
 session_tiles=yes
 session_tile() { swaycmd "[id=$window] floating disable" >/dev/null; }
