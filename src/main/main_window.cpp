@@ -86,8 +86,12 @@ void TForm1::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && (windowState() & Sized) != 0) {
     // Only a fullscreen state's end may leave the window in a size of that
     // state's (see resizeEvent). A maximised state is what sway marks a tiled
-    // window with: the resize around it is the tile's, to be kept.
-    if ((windowState() & Qt::WindowFullScreen) != 0) sizeStateUndone_.start();
+    // window with, fullscreen or not: the resize around it is the tile's.
+    if ((windowState() & Qt::WindowMaximized) != 0) {
+      sizeStateUndone_.invalidate();
+    } else {
+      sizeStateUndone_.start();
+    }
     setWindowState(windowState() & ~Sized);
   }
 }
