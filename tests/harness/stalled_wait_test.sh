@@ -19,8 +19,13 @@ expected=(
   "FAIL: the stalling program has not ended within 1 s|the failure"
   "the last line before the stall|the end of the program's output"
   "^process [0-9]+: S|the program's state"
-  "^  thread [0-9]+ sleep: .+|its thread's kernel wait")
-command -v gdb >/dev/null && expected+=("^#0 .*sleep|its thread's stack")
+  "^  thread [0-9]+ sleep: [a-z_]{2,}|its thread's kernel wait")
+# gdb attaches where the case may trace its program: as root, or where the
+# kernel lets any process of the user's be traced (Yama's ptrace_scope 0).
+if command -v gdb >/dev/null \
+  && [[ "$(id -u)" -eq 0 || "$(cat /proc/sys/kernel/yama/ptrace_scope 2>/dev/null || echo 0)" == 0 ]]; then
+  expected+=("^#[0-9]+ .*nanosleep|its thread's stack")
+fi
 for row in "${expected[@]}"; do
   grep -Eq "${row%%|*}" "$said" || problems+=("it did not show ${row#*|};")
 done
