@@ -260,24 +260,31 @@ change_during_trial() {
   col=${BASH_REMATCH[1]} row=${BASH_REMATCH[2]} digit=${BASH_REMATCH[3]}
   "$@" || fail "cannot change the window's ratio: $*"
   allowed=$(allowed_off "$new_scale" wayland) off=''
-  # A picture counts if it was taken before the game cleared the digit: a
-  # session's screenshot may take longer than the trial has left.
-  local shown=no deadline=$((SECONDS + 30)) cleared
+  # Screenshots are taken from the change until the trial's end. The board
+  # shows this picture, the digit at the new ratio, only from the change
+  # until the digit is cleared, and again only where a later trial draws the
+  # same stimulus: so a picture that matches counts if its screenshot was
+  # done before the next trial was drawn, or there was none. A loaded
+  # machine's screenshot may end well after the trial has.
+  local matched='' deadline=$((SECONDS + 30)) next
   until grep -q '^trial 1 cleared' "$log" || ((SECONDS > deadline)); do
     if board_shown "$GAME_TITLE" "$new_scale" "$stimuli/$col-$row-$digit.png" "$allowed" \
       && [[ "$area" == "$output "* ]]; then
-      cleared=$(sed -n 's/^trial 1 cleared at \([0-9]*\).*/\1/p' "$log")
-      if [[ -z "$cleared" ]] || ((shot_ms < cleared)); then
-        shown=yes
-        break
-      fi
+      matched=$shot_ms
+      break
     fi
   done
   wait_for_pid "$SCALED_GAME_SECONDS" "$game_pid" "the game on native Wayland" "$log" \
     || fail "the game failed: $(cat "$log")"
   cat "$log"
-  [[ "$shown" == yes ]] && echo "the digit on $output at $new_scale: $off device pixels off (at most $allowed)"
-  [[ "$shown" == yes ]]
+  [[ -n "$matched" ]] || return 1
+  next=$(sed -n 's/^trial 2 drawn at \([0-9]*\).*/\1/p' "$log")
+  if [[ -n "$next" ]] && ((matched >= next)); then
+    echo "the screenshot that showed the digit was done $((matched - next)) ms after trial 2 was drawn"
+    return 1
+  fi
+  echo "the digit on $output at $new_scale: $off device pixels off (at most $allowed)," \
+    "in a screenshot done $((matched - $(sed -n 's/^trial 1 drawn at \([0-9]*\).*/\1/p' "$log"))) ms after the digit was drawn"
 }
 
 # check_ratio_change: a trial's digit drawn anew when the window's ratio
@@ -312,7 +319,7 @@ check_ratio_change() {
       session_rescale "$scale" || fail "cannot set the panel back to $scale"
     fi
     change_during_trial "$output" "$new_scale" "$stimuli" "${change[@]}" && break
-    echo "game $attempt: no screenshot showed the digit at $new_scale before the trial ended (last: $off device pixels off)"
+    echo "game $attempt: no screenshot taken while the digit stood showed it at $new_scale alone (last: $off device pixels off)"
     ((attempt < 3)) || fail "in 3 games the digit standing was not drawn anew at $new_scale on $output"
   done
   drawn=$(sed -n 's/^trial 1 drawn at \([0-9]*\).*/\1/p' "$work/ratio-game.log")
