@@ -121,8 +121,9 @@ floating_as_before() {
   [[ "$(window_size)" == "${WINDOW_WIDTH}x${WINDOW_HEIGHT}" && "$outer_x,$outer_y" == "$was_x,$was_y" ]]
 }
 fullscreen_seen() { grep -q FULLSCREEN "$work/states"; }
-# states_quiet_for MS: whether the spy has written no line for MS ms.
-states_quiet_for() { (($(now_ms) - $(date -r "$work/states" +%s%3N) >= $1)); }
+# states_age_ms: how long ago the spy wrote its last line.
+states_age_ms() { echo $(($(now_ms) - $(date -r "$work/states" +%s%3N))); }
+states_quiet_for() { (($(states_age_ms) >= $1)); }
 fullscreen_gone() {
   awk '/FULLSCREEN/ { seen = 1; next } seen { gone = 1 } END { exit !gone }' "$work/states"
 }
@@ -219,7 +220,7 @@ window_report() {
   echo "the window: $(window_size) at $(client_position), $(xprop -id "$window" _NET_WM_STATE)"
   session_window_report
   if [[ -s "$work/states" ]]; then
-    echo "its states as they changed, the last $(($(now_ms) - $(date -r "$work/states" +%s%3N))) ms ago:"
+    echo "its states as they changed, the last $(states_age_ms) ms ago:"
     cat "$work/states"
   fi
 }
