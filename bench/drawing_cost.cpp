@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
                          (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") ? ", no MIT-SHM" : "") +
                          "]";
 
-  QtSystem sys;
+  QtSystem sys([] {});
   SeededRng rng(1);  // the steps below draw their stimuli themselves
   TForm1 form(sys, rng);
   form.show();

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setFixedSize(452, 472);
   window.show();
-  talvex::QtSystem sys;
+  talvex::QtSystem sys([] {});
   for (int i = 0; i < 100; ++i) sys.Pump();  // mapped and painted once
 
   std::vector<double> pump;

@@ -203,7 +203,7 @@ std::vector<TExpectedAnswers> PlanAnswers(uint32_t seed, int32_t backshift, int 
 }
 
 GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
-  QtSystem qtSystem;
+  QtSystem qtSystem([] {});  // a game without wrong keys never beeps
   RecordingSystem sys(qtSystem, busyWaiting);
   SeededRng rng(seed);
   TForm1 form(sys, rng);

@@ -21,6 +21,9 @@ const SessionEnvironment WaylandWithXWayland = Session("", "wayland-0", "wayland
 struct Displays {
   std::vector<WaylandOutput> Outputs;
   XScreen X;
+  // Whether XWayland runs already, or the compositor starts it for the
+  // first X client.
+  bool XWaylandRuns = true;
 };
 
 struct SessionCase {
@@ -35,9 +38,15 @@ class PlatformChoiceTest : public ::testing::TestWithParam<SessionCase> {};
 
 TEST_P(PlatformChoiceTest, ShowsTheBoardUnscaledAndRespectsTheUsersChoice) {
   const SessionCase& c = GetParam();
+  std::vector<std::string> xWaylandAsked;
   int outputReads = 0;
   std::vector<std::string> xReads;
-  const DisplayReaders readers{.WaylandOutputs =
+  const DisplayReaders readers{.XWaylandRuns =
+                                   [&](const std::string& display) {
+                                     xWaylandAsked.push_back(display);
+                                     return c.Shown.XWaylandRuns;
+                                   },
+                               .WaylandOutputs =
                                    [&] {
                                      ++outputReads;
                                      return c.Shown.Outputs;
@@ -48,16 +57,18 @@ TEST_P(PlatformChoiceTest, ShowsTheBoardUnscaledAndRespectsTheUsersChoice) {
                                      return c.Shown.X;
                                    }};
   EXPECT_EQ(ChosenPlatform(c.Session, readers), c.Chosen);
-  // Only a Wayland session with XWayland has a choice to make, and only a
-  // scaled output calls for XWayland's monitors: XWayland may start only
-  // when first asked.
+  // Only a Wayland session with XWayland has a choice to make; only where
+  // XWayland runs are the displays read, and only a scaled output calls for
+  // XWayland's monitors. XWayland may start when a client connects to it.
   const bool choosing = c.Session.QtPlatform.empty() && !c.Session.X11Display.empty() &&
                         (!c.Session.WaylandDisplay.empty() || c.Session.SessionType == "wayland");
-  EXPECT_EQ(outputReads, choosing ? 1 : 0);
+  const std::vector<std::string> noDisplay;
+  EXPECT_EQ(xWaylandAsked, choosing ? std::vector{c.Session.X11Display} : noDisplay);
+  const bool reading = choosing && c.Shown.XWaylandRuns;
+  EXPECT_EQ(outputReads, reading ? 1 : 0);
   const bool scaled =
       std::ranges::any_of(c.Shown.Outputs, [](const auto& o) { return o.Scale > 1; });
-  EXPECT_EQ(xReads,
-            choosing && scaled ? std::vector{c.Session.X11Display} : std::vector<std::string>{});
+  EXPECT_EQ(xReads, reading && scaled ? std::vector{c.Session.X11Display} : noDisplay);
 }
 
 constexpr PixelSize Panel1x{1280, 800};
@@ -86,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         SessionCase{"UserChoseOffscreen", Session("offscreen", "", "wayland", ":0"), {}, ""},
         SessionCase{"Scale1", WaylandWithXWayland, {{{Panel1x, 1}}, X({Panel1x})}, "xcb"},
+        // XWayland on demand, not yet started: the program does not start
+        // it, whatever XWayland would show.
+        SessionCase{"XWaylandNotStartedAtScale1",
+                    WaylandWithXWayland,
+                    {{{Panel1x, 1}}, X({Panel1x}), false},
+                    "wayland"},
+        SessionCase{"XWaylandNotStartedAtThePanelsPixelsAt2",
+                    WaylandWithXWayland,
+                    {{{Panel2x, 2}}, X({Panel2x}, 192), false},
+                    "wayland"},
         SessionCase{"SessionTypeOnly",
                     Session("", "", "wayland", ":1"),
                     {{{Panel1x, 1}}, X({Panel1x})},

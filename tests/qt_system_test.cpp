@@ -14,43 +14,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Points the sound library at a sound server that is not there, for one test.
-class NoSoundServer {
- public:
-  NoSoundServer() {
-    qputenv("CANBERRA_DRIVER", "pulse");
-    qputenv("PULSE_SERVER", "unix:/nonexistent/talvex-test/native");
-  }
-  ~NoSoundServer() {
-    qunsetenv("CANBERRA_DRIVER");
-    qunsetenv("PULSE_SERVER");
-  }
-  NoSoundServer(const NoSoundServer&) = delete;
-  NoSoundServer& operator=(const NoSoundServer&) = delete;
-};
-
-// Every wrong key rings a bell, once: the first as soon as the sound thread
-// has found the server missing, and later ones at once.
-TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
-  const NoSoundServer noServer;
-  std::atomic<int> bells = 0;
-  QtSystem sys([&] { ++bells; });
-  const auto pressed = Clock::now();
-  sys.MessageBeep();
-  EXPECT_LT(Clock::now() - pressed, EventSound::FeedbackWithin)
-      << "the beep must not wait for the server";
-  while (bells == 0 && Clock::now() - pressed < 3s) std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(bells, 1) << "the first beep falls back to the bell";
-  EXPECT_LT(Clock::now() - pressed, EventSound::FeedbackWithin) << "within a key's feedback time";
-
-  sys.MessageBeep();
-  EXPECT_EQ(bells, 2) << "once the server is known to be missing, the bell rings at once";
-  // A bell of the sound thread for that key would be due within the
-  // feedback time; none comes.
-  std::this_thread::sleep_for(EventSound::FeedbackWithin);
-  EXPECT_EQ(bells, 2) << "and only once";
-}
-
 // A pump that may wait returns as soon as it has handled an event that
 // arrives, and otherwise on its deadline: not before it, and not long after.
 // The answer window's pump is the last before the trial is judged, so a late
@@ -59,7 +22,7 @@ TEST(QtSystemTest, WithoutASoundServerTheBellRingsInstead) {
 TEST(QtSystemTest, AWaitingPumpReturnsWithAnEventOrOnItsDeadline) {
   constexpr auto Wait = 200ms;
   constexpr auto PumpLateBy = 100ms;
-  QtSystem sys;
+  QtSystem sys([] {});
   // Nothing may be pending from earlier tests.
   for (int i = 0; i < 100 && QAbstractEventDispatcher::instance()->processEvents({}); ++i) {
   }

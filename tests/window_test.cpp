@@ -16,6 +16,7 @@
 #include "main/main_window.h"
 #include "support/perfect_player.h"
 #include "support/pixels.h"
+#include "support/screens.h"
 #include "support/scripted_rng.h"
 #include "support/sim_system.h"
 #include "support/timing.h"
@@ -43,7 +44,6 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, CreationSeedsOnceTitlesAndDrawsTheStartScreen) {
   EXPECT_EQ(rng.RandomizeCalls(), 1);
   EXPECT_EQ(Title(), "Talvex (Dual-2-Back)");
-  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Talvex (Dual-2-Back)");
   EXPECT_EQ(form.size(), QSize(452, 472));
   EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the user cannot resize it";
   EXPECT_EQ(form.gameimg().geometry(), QRect(0, 0, 452, 472));
@@ -309,34 +309,6 @@ TEST_F(ForcedSizeTest, OnlyAClickOnTheCentredBoardStartsAGame) {
   EXPECT_NE(form.Board().Image(), startScreen) << "the result screen";
 }
 
-struct StateCase {
-  const char* Name;
-  Qt::WindowStates States;
-  friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.Name; }
-};
-
-class AppliedStateTest : public ForcedSizeTest, public ::testing::WithParamInterface<StateCase> {};
-
-// A state that a window manager applies whatever the size hints say reaches
-// the window as the platform's state change, with the size it brings; the
-// window undoes it at once and is back in its own size, showing the board.
-TEST_P(AppliedStateTest, IsUndoneAtOnce) {
-  constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
-  form.windowHandle()->setWindowStates(GetParam().States);
-  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(form.windowState() & Sized, Qt::WindowNoState);
-  EXPECT_EQ(form.windowHandle()->windowStates() & Sized, Qt::WindowNoState);
-  EXPECT_EQ(form.size(), QSize(452, 472));
-  EXPECT_EQ(Shown(), Expected(QPoint(0, 0)));
-}
-
-INSTANTIATE_TEST_SUITE_P(States, AppliedStateTest,
-                         ::testing::Values(StateCase{"FullScreen", Qt::WindowFullScreen},
-                                           StateCase{"Maximised", Qt::WindowMaximized},
-                                           StateCase{"Both",
-                                                     Qt::WindowFullScreen | Qt::WindowMaximized}),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
 class DevicePixelRatioTest : public ::testing::TestWithParam<double> {
  protected:
   // What the window paints into a bitmap of the screen's ratio, which starts
@@ -359,13 +331,16 @@ TEST_P(DevicePixelRatioTest, TheWindowShowsTheBoardsDevicePixelsOneToOne) {
   const qreal ratio = GetParam();
   SimSystem sys;
   ScriptedRng rng;
-  TForm1 form(sys, rng, ratio);
+  TForm1 form(sys, rng);
+  sim::PutOnScreenAtRatio(form, ratio);
   form.FormCreate();
   sys.SetHandlers(&form);
   const QImage& board = form.Board().Image();
-  ASSERT_EQ(board.size(), QSize(std::lround(452 * ratio), std::lround(472 * ratio)));
-  EXPECT_EQ(Painted(form, board.size(), ratio, QRegion(form.rect())),
-            board.convertToFormat(QImage::Format_RGB32))
+  const QSize deviceSize(std::lround(452 * ratio), std::lround(472 * ratio));
+  // Painted first: the board is drawn at the window's ratio as it is shown.
+  const QImage startScreen = Painted(form, deviceSize, ratio, QRegion(form.rect()));
+  ASSERT_EQ(board.size(), deviceSize) << "drawn at the screen's ratio";
+  EXPECT_EQ(startScreen, board.convertToFormat(QImage::Format_RGB32))
       << "the start screen at " << ratio;
 
   // The first warm-up digit is on the board at the game's first pump.
@@ -401,27 +376,28 @@ struct GameRecord {
   bool operator==(const GameRecord&) const = default;
 };
 
-// A game in a window drawn at ratio 2, whose ratio becomes the screen's own
-// (changeAt), by the event Qt sends a window then, while a digit stands.
+// A game in a window on a screen at ratio 2, which moves to the primary
+// screen, at ratio 1, while a digit stands (changeAt).
 GameRecord PlayedGame(std::optional<uint64_t> changeAt, QImage* boardAfterChange = nullptr,
                       QImage* expectedAfterChange = nullptr) {
   SimSystem sys;
   ScriptedRng rng(7);
-  TForm1 form(sys, rng, 2.0);
+  TForm1 form(sys, rng);
+  sim::PutOnScreenAtRatio(form, 2.0);
   form.FormCreate();
+  form.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(form.Board().DevicePixelRatio(), 2.0) << "shown at its screen's ratio";
   sys.SetHandlers(&form);
   sys.ClickAt(0);
   sim::ScriptPerfectPlayer(sys, form.State(), 0, 6);
   if (changeAt) {
     sys.ProbeAt(*changeAt, [&] {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-      QEvent change(QEvent::DevicePixelRatioChange);
-#else
-      QEvent change(QEvent::ScreenChangeInternal);
-#endif
-      QCoreApplication::sendEvent(&form, &change);
+      form.windowHandle()->setScreen(QGuiApplication::primaryScreen());
+      // What Qt does about it, as the game's next pump would handle it.
+      QCoreApplication::processEvents();
       *boardAfterChange = form.Board().Image();
-      Canvas fresh(BoardWidth, BoardHeight, form.devicePixelRatioF(), GridHairlines());
+      Canvas fresh(BoardWidth, BoardHeight, 1.0, GridHairlines());
       DrawPlayBoard(fresh);
       fresh.SetFontSize(72);
       DrawDigit(fresh, form.State().History.front());
@@ -433,7 +409,7 @@ GameRecord PlayedGame(std::optional<uint64_t> changeAt, QImage* boardAfterChange
 }
 
 TEST(DevicePixelRatioChangeTest, RedrawsTheStandingDigitAtTheNewRatioAndKeepsTheGamesTiming) {
-  ASSERT_NE(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+  ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
   // Trial 3 of Backshift 2 shows its digit at 5 * 2500 ms.
   constexpr uint64_t DigitStanding = 5 * sim::StimulusPeriodMs + 700;
   QImage board;

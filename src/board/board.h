@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/stimulus.h"
+#include "board/stimulus.h"
 #include "platform/canvas.h"
 
 namespace talvex {

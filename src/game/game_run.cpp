@@ -6,7 +6,7 @@
 
 namespace talvex {
 
-void gameimgClick(GameState& state, GameServices& services) {
+void StartGame(GameState& state, GameServices& services) {
   if (state.Playing) return;
   state.Playing = true;
   DrawPlayBoard(services.Board);
@@ -72,7 +72,7 @@ void PlayGame(GameState& state, GameServices& services) {
   state.Playing = false;
 }
 
-void FormKeyPress(GameState& state, System& sys, char Key) {
+void AnswerTypedKey(GameState& state, System& sys, char Key) {
   if (state.Playing && Key == 'f') {
     state.AnswerPosition = true;
   } else if (state.Playing && Key == 'j') {

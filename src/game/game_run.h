@@ -21,14 +21,15 @@ struct GameServices {
   Canvas& Board;
 };
 
-// The board's click: starts a game unless one runs, and returns when it is over.
-void gameimgClick(GameState& state, GameServices& services);
+// What the board's click does: starts a game unless one runs, and returns
+// when it is over.
+void StartGame(GameState& state, GameServices& services);
 
 // One whole game: warm-up, trials until the first wrong one, result screen.
 void PlayGame(GameState& state, GameServices& services);
 
 // A typed character: "f" and "j" answer during a game; anything else beeps.
-void FormKeyPress(GameState& state, System& sys, char Key);
+void AnswerTypedKey(GameState& state, System& sys, char Key);
 
 // Handles events until AnswerWindowMs have passed since it was called. It
 // waits in the pump instead of spinning, so a game costs almost no CPU, and

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/stimulus.h"
+#include "board/stimulus.h"
 
 namespace talvex {
 

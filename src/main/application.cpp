@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "build_info.h"
 #include "main/main_window.h"
+#include "platform/desktop/desktop_beep.h"
+#include "platform/desktop/fixed_size_policy.h"
 #include "platform/desktop/platform_choice.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/qt_system.h"
@@ -17,8 +16,8 @@
 
 namespace talvex {
 
-QtArguments::QtArguments(const char* programPath) : arguments_{programPath} {
-  const std::string platform = ChosenPlatform(ReadSessionEnvironment());
+QtArguments::QtArguments(const char* programPath, const std::string& platform)
+    : arguments_{programPath} {
   if (!platform.empty()) arguments_.insert(arguments_.end(), {"-platform", platform});
   pointers_.resize(arguments_.size() + 1, nullptr);
   for (size_t i = 0; i < arguments_.size(); ++i) pointers_[i] = arguments_[i].data();
@@ -26,23 +25,23 @@ QtArguments::QtArguments(const char* programPath) : arguments_{programPath} {
 }
 
 int RunTalvex(const char* programPath) {
-  QtArguments arguments(programPath);
+  // The program takes no command line. In a Wayland session with XWayland
+  // it chooses the platform on which the board reaches the screen 1:1.
+  QtArguments arguments(programPath, ChosenPlatform(ReadSessionEnvironment()));
   QApplication app(arguments.Count(), arguments.Values());
   QApplication::setApplicationName(QStringLiteral("Talvex"));
   QApplication::setApplicationVersion(QString::fromUtf8(build::FileVersion));
   QApplication::setOrganizationName(QString::fromUtf8(build::Maker));
-  QGuiApplication::setApplicationDisplayName(QStringLiteral("Talvex"));
   QGuiApplication::setDesktopFileName(QString::fromUtf8(build::AppId));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/talvex.png")));
 
-  QtSystem sys;
+  DesktopBeep beep;
+  QtSystem sys([&beep] { beep.Play(); });
   SeededRng rng;
-  const qreal ratio = QGuiApplication::primaryScreen() != nullptr
-                          ? QGuiApplication::primaryScreen()->devicePixelRatio()
-                          : 1.0;
   int status = 0;
   {
-    TForm1 Form1(sys, rng, ratio);
+    TForm1 Form1(sys, rng);
+    new FixedSizePolicy(Form1);  // owned by the window
     PlaceCentred(Form1);
     // Drawn before it is shown: the window never shows anything but the
     // start screen, however long the fonts take to load, and a key pressed

@@ -5,12 +5,12 @@
 
 namespace talvex {
 
-// The arguments that Qt is started with: the program takes no command line,
-// so Qt sees only the program's path, and the platform where the session
-// calls for one (ChosenPlatform). They must outlive the application object.
+// The command line that Qt is started with: the program's path, and the
+// platform where one is given (empty: Qt's own choice). The application
+// object must not outlive it.
 class QtArguments {
  public:
-  explicit QtArguments(const char* programPath);
+  QtArguments(const char* programPath, const std::string& platform);
   int& Count() { return count_; }
   char** Values() { return pointers_.data(); }
 
@@ -20,18 +20,14 @@ class QtArguments {
   int count_ = 0;
 };
 
-// The program: creates the application and the main window and runs the
-// event loop until the window is closed. Returns the exit status, or on
-// Wayland ends the process with it (see TeardownCanHang).
+// The program: chooses the platform, creates the application and the main
+// window and runs the event loop until the window is closed. Returns the
+// exit status, or where TeardownCanHang ends the process with it.
 int RunTalvex(const char* programPath);
 
 // Whether the toolkit's own teardown, once the event loop has returned, can
-// keep the process from ever ending: on Wayland it can. Qt's Wayland client
-// stops its two event threads as its display connection is destroyed; the
-// first may end while a read that the main thread prepared for it is still
-// pending, and the second then waits in wl_display_read_events for that read
-// for ever, and the main thread for the second. A loaded machine, which is
-// slow to run the first thread once it is woken, widens that window.
+// keep the process from ever ending: natively on Wayland it can
+// (docs/developing.md).
 bool TeardownCanHang();
 
 // Ends the process at once with status, its output written out, without the

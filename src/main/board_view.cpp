@@ -5,7 +5,7 @@
 
 namespace talvex {
 
-BoardView::BoardView(const Canvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
+BoardView::BoardView(Canvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
   setObjectName(QStringLiteral("gameimg"));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -13,6 +13,10 @@ BoardView::BoardView(const Canvas& canvas, QWidget* parent) : QWidget(parent), c
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
+  // The window's ratio changes with a move to a screen of another scale, or
+  // a new scale of its own screen, and Qt then repaints the whole window: so
+  // the board is drawn anew at the ratio it is shown at, before it is shown.
+  canvas_.SetDevicePixelRatio(devicePixelRatioF());
   QPainter painter(this);
   // The bitmap's device pixels go one to one onto the screen's.
   const QRect source = canvas_.DeviceRect(event->rect());

@@ -8,11 +8,14 @@
 namespace talvex {
 
 // The board element: shows the canvas's bitmap unscaled at its top-left
-// corner and reports a left click (press and release inside it). It never
-// takes the keyboard focus, so every key goes to the window.
+// corner, its device pixels on the screen's, and reports a left click (press
+// and release inside it). It never takes the keyboard focus, so every key
+// goes to the window.
 class BoardView final : public QWidget {
  public:
-  BoardView(const Canvas& canvas, QWidget* parent);
+  // The canvas is drawn anew at the view's device pixel ratio wherever it
+  // has another.
+  BoardView(Canvas& canvas, QWidget* parent);
   void SetClickHandler(std::function<void()> handler) { clicked_ = std::move(handler); }
 
  protected:
@@ -24,7 +27,7 @@ class BoardView final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* /*event*/) override {}
 
  private:
-  const Canvas& canvas_;
+  Canvas& canvas_;
   bool pressed_ = false;
   std::function<void()> clicked_;
 };

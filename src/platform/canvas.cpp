@@ -158,7 +158,7 @@ void Canvas::DrawAndKeep(const Step& step) {
   const QRect whole(0, 0, width_, height_);
   const QRect touched = Draw(step).intersected(whole);
   if (const auto* fill = std::get_if<FillStep>(&step)) {
-    const int margin = ChangeMargin();
+    const int margin = SharedPixelMargin();
     std::erase_if(kept_, [&](const DrawnStep& kept) {
       return fill->Rect.contains(
           kept.Touched.adjusted(-margin, -margin, margin, margin).intersected(whole));
@@ -229,13 +229,12 @@ int Canvas::TextHeight(const QString& /*text*/) const {
   return EmbeddedFace().Ascent(em) + EmbeddedFace().Descent(em);
 }
 
-// At a fractional ratio a device pixel can stand over two logical ones.
-int Canvas::ChangeMargin() const {
+int Canvas::SharedPixelMargin() const {
   return std::floor(ratio_) == ratio_ ? 0 : 1;
 }
 
 void Canvas::Changed(const QRect& area) const {
-  const int margin = ChangeMargin();
+  const int margin = SharedPixelMargin();
   const QRect clipped =
       area.adjusted(-margin, -margin, margin, margin).intersected(QRect(0, 0, width_, height_));
   if (changed_ && !clipped.isEmpty()) changed_(clipped);

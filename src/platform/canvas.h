@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/font_face.h"
+#include "platform/logical_pixels.h"
 
 namespace talvex {
 
@@ -29,10 +30,6 @@ struct TRect {
 inline QRect ToQRect(const TRect& rect) {
   return {rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
 }
-
-// Fonts are given in points and laid out for 96 pixels per inch; a screen
-// with more pixels gets a bitmap with a device pixel ratio instead.
-inline constexpr int LogicalPixelsPerInch = 96;
 
 // The logical columns and rows that hold one-pixel lines. On a bitmap with a
 // fractional device pixel ratio each of them gets the same width,
@@ -62,9 +59,11 @@ class Canvas {
   TRect ClipRect() const { return {.Left = 0, .Top = 0, .Right = width_, .Bottom = height_}; }
 
   // Draws the picture anew on a bitmap of another device pixel ratio, from
-  // the steps that made it, so that text and lines come out as sharp as if
-  // drawn at that ratio from the start. The font, brush and pen stay as they
-  // are; the whole canvas is reported changed.
+  // the steps that made it, so that text and lines come out sharp at that
+  // ratio. The steps that a fill covered are gone: the picture is the one
+  // drawn at that ratio from the start where every fill covered whole steps
+  // at both ratios, as the board's fills of cells and screens do. The font,
+  // brush and pen stay as they are; the whole canvas is reported changed.
   void SetDevicePixelRatio(qreal ratio);
 
   void SetFontSize(int points) { fontSize_ = points; }
@@ -123,7 +122,9 @@ class Canvas {
   QRect DrawText(const TextStep& text);
   // Draws a step and keeps it, dropping the kept steps that a fill covers.
   void DrawAndKeep(const Step& step);
-  int ChangeMargin() const;
+  // The logical pixels around an area that share its device pixels: at a
+  // fractional ratio a device pixel can stand over two logical ones.
+  int SharedPixelMargin() const;
   void MakeBitmap();
 
   int DeviceEdge(const std::vector<int>& edges, int logical) const;

@@ -5,7 +5,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -23,25 +22,9 @@ constexpr auto PumpWakesEarly = std::chrono::milliseconds(2);
 constexpr auto SleepWakesEarly = std::chrono::milliseconds(1);
 constexpr auto SendDrawingBound = std::chrono::milliseconds(2);
 
-EventSound::Options SoundOptions() {
-  EventSound::Options options;
-  options.Description = "Wrong key";
-  options.ApplicationName = QCoreApplication::applicationName().toStdString();
-  options.ApplicationId = QGuiApplication::desktopFileName().toStdString();
-  options.IconName = options.ApplicationId;
-  // Elsewhere, connecting to $DISPLAY could start an X server on demand.
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    options.X11Display = qEnvironmentVariable("DISPLAY").toStdString();
-  }
-  return options;
-}
-
 }  // namespace
 
-QtSystem::QtSystem(EventSound::FallbackBell fallbackBell)
-    : themeSound_(
-          SoundOptions(),
-          fallbackBell ? std::move(fallbackBell) : [this] { displayBell_.Ring(); }) {
+QtSystem::QtSystem(std::function<void()> beep) : beep_(std::move(beep)) {
   wakeUp_.setSingleShot(true);
   wakeUp_.setTimerType(Qt::PreciseTimer);
   // The kernel may otherwise defer this thread's wake-ups by 50 us to batch
@@ -110,7 +93,7 @@ uint64_t QtSystem::GetMicroseconds() {
 }
 
 void QtSystem::MessageBeep() {
-  themeSound_.Play();
+  beep_();
 }
 
 }  // namespace talvex

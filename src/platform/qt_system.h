@@ -1,21 +1,18 @@
 #pragma once
 
 #include <QTimer>
+#include <functional>
 
-#include "platform/desktop/display_bell.h"
-#include "platform/desktop/event_sound.h"
 #include "platform/system.h"
 
 namespace talvex {
 
 // System on Qt's event loop and the standard library's steady clock. The beep
-// is the desktop theme's bell sound, with the display's bell where that
-// cannot play.
+// is the one it is given: the program gives it the desktop's (DesktopBeep).
 class QtSystem final : public System {
  public:
-  // fallbackBell replaces the display's bell, for tests; it may be called on
-  // any thread.
-  explicit QtSystem(EventSound::FallbackBell fallbackBell = {});
+  // beep is called on the UI thread, and must return at once.
+  explicit QtSystem(std::function<void()> beep);
   ~QtSystem() override;
   QtSystem(const QtSystem&) = delete;
   QtSystem& operator=(const QtSystem&) = delete;
@@ -35,10 +32,7 @@ class QtSystem final : public System {
   // Wakes a waiting pump shortly before its time is up; the pump polls the
   // rest, since the event loop's own timeouts are only good to a millisecond.
   QTimer wakeUp_;
-  DisplayBell displayBell_;
-  // Declared last, so that its thread, which may ring the display's bell,
-  // has stopped before anything else goes.
-  EventSound themeSound_;
+  std::function<void()> beep_;
 };
 
 }  // namespace talvex

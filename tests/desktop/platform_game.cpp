@@ -7,7 +7,6 @@
 // display server shows.
 //   platform_game EXPECTED_PLATFORM [BACKSHIFT]   (BACKSHIFT 1 by default)
 #include <QApplication>
-#include <QScreen>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +18,9 @@
 #include "game/game_run.h"
 #include "main/application.h"
 #include "main/main_window.h"
+#include "platform/desktop/desktop_beep.h"
+#include "platform/desktop/fixed_size_policy.h"
+#include "platform/desktop/platform_choice.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
 
@@ -86,7 +88,8 @@ class SleepLog final : public talvex::System {
                 form_->Board().DevicePixelRatio());
   }
 
-  talvex::QtSystem real_;
+  talvex::DesktopBeep beep_;
+  talvex::QtSystem real_{[this] { beep_.Play(); }};
   const talvex::TForm1* form_ = nullptr;
   bool inTrial_ = false;
   int trials_ = 0;
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int backshift = argc == 3 ? std::stoi(argv[2]) : 1;
-  talvex::QtArguments arguments(argv[0]);
+  talvex::QtArguments arguments(argv[0], talvex::ChosenPlatform(talvex::ReadSessionEnvironment()));
   QApplication app(arguments.Count(), arguments.Values());
   const std::string platform = QGuiApplication::platformName().toStdString();
   std::printf("platform: %s\n", platform.c_str());
@@ -112,7 +115,8 @@ int main(int argc, char** argv) {
   }
   SleepLog sys;
   talvex::SeededRng rng;
-  talvex::TForm1 form(sys, rng, QGuiApplication::primaryScreen()->devicePixelRatio());
+  talvex::TForm1 form(sys, rng);
+  new talvex::FixedSizePolicy(form);  // owned by the window, as in the program
   sys.SetForm(&form);
   form.show();
   form.FormCreate();

@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # Each layer includes only its own headers and those of the layers below it:
-#   platform  <-  board  <-  game  <-  main
-# The board takes only the plain stimulus type from the game. Qt's widget
-# headers belong to the platform's implementation and the window alone.
+#   platform  <-  board  <-  game  <-  main (the window)  <-  the program
+#   platform  <-  platform/desktop (the desktop's services)  <-  the program
+# The program's start (main/application.cpp) is the one place above the
+# desktop's services that includes them. Qt's widget headers belong to the
+# window and the desktop's services alone.
 #   layers.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
 found=0
-# check LAYER ALLOWED-INCLUDE-PATTERN
+# check FILES... -- ALLOWED-INCLUDE-PATTERN: the project headers that FILES
+# include, other than those the pattern allows.
 check() {
-  local layer=$1 allowed=$2 hits
-  hits=$(grep -rnE '#include "[a-z_]+/' "$layer" | grep -vE "#include \"($allowed)" || true)
-  if [[ -n "$hits" ]]; then echo "$layer includes a layer above it:"$'\n'"$hits"; found=1; fi
+  local files=() hits
+  while [[ "$1" != -- ]]; do files+=("$1"); shift; done
+  hits=$(grep -rnE '#include "[a-z_]+/' "${files[@]}" | grep -vE "#include \"($2)" || true)
+  if [[ -n "$hits" ]]; then echo "a layer includes one above it or beside it:"$'\n'"$hits"; found=1; fi
 }
-check platform 'platform/'
-check board 'board/|platform/|game/stimulus\.h'
-check game 'game/|board/|platform/'
-check main 'main/|game/|board/|platform/'
+platform_core=(platform/*.h platform/*.cpp)
+window=()
+for file in main/*.h main/*.cpp; do
+  [[ "$file" == main/application.* || "$file" == main/main.cpp ]] || window+=("$file")
+done
+check "${platform_core[@]}" -- 'platform/[a-z_]+\.h'
+check platform/desktop -- 'platform/'
+check board -- 'board/|platform/[a-z_]+\.h'
+check game -- 'game/|board/|platform/[a-z_]+\.h'
+check "${window[@]}" -- 'main/|game/|board/|platform/[a-z_]+\.h'
+check main/application.h main/application.cpp main/main.cpp -- 'main/|game/|board/|platform/'
 
 widgets=$(grep -rnE '#include <(QtWidgets/)?Q(Application|Widget|Style|MainWindow|Dialog)\b' \
-  board game platform | grep -vE '^platform/desktop/(display_bell|window_placement)\.cpp:' || true)
+  "${platform_core[@]}" board game || true)
 if [[ -n "$widgets" ]]; then echo "widget headers outside the window:"$'\n'"$widgets"; found=1; fi
 exit "$found"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/logical_pixels.h"
+
 namespace talvex {
 
 namespace {
@@ -11,9 +13,6 @@ std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
-
-// X clients at this Xft.dpi draw at a ratio of 1.
-constexpr int LogicalDpi = 96;
 
 // An output turned a quarter shows its mode turned; X has it turned already.
 PixelSize Upright(PixelSize size) {
@@ -46,12 +45,15 @@ std::string ChosenPlatform(const SessionEnvironment& session, const DisplayReade
   if (!session.QtPlatform.empty()) return {};
   const bool wayland = !session.WaylandDisplay.empty() || session.SessionType == "wayland";
   if (!wayland || session.X11Display.empty()) return {};
+  if (!read.XWaylandRuns(session.X11Display)) return "wayland";
   const std::vector<WaylandOutput> outputs = read.WaylandOutputs();
   // Without an answer from the Wayland display, only XWayland is left.
   const bool scaled = std::ranges::any_of(outputs, [](const auto& o) { return o.Scale > 1; });
   if (!scaled) return "xcb";
   const XScreen x = read.X(session.X11Display);
-  return XShowsEveryOutputsPixels(outputs, x.Monitors) && x.XftDpi > LogicalDpi ? "xcb" : "wayland";
+  return XShowsEveryOutputsPixels(outputs, x.Monitors) && x.XftDpi > LogicalPixelsPerInch
+             ? "xcb"
+             : "wayland";
 }
 
 }  // namespace talvex

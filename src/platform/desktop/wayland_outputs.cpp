@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/output_pixels.h"
+#include "platform/desktop/wayland_outputs.h"
 
 // Qt's Wayland plugin reads the outputs only once it has been chosen; the
 // choice between it and XWayland needs them before, so they are read here

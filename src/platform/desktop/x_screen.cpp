@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/desktop/output_pixels.h"
+#include "platform/desktop/x_screen.h"
 #include "platform/desktop/xcb_reply.h"
 
 namespace talvex {
