@@ -45,6 +45,7 @@ TEST(XWaylandProcessTest, IsFoundByItsProgramAndDisplayArgument) {
   // only after an argument of its own.
   procs.Add("950", {"Xvfb", ":4", "-screen", "0", "1280x1024x24"});
   procs.Add("951", {"/usr/bin/xterm", "-e", "Xwayland", ":5"});
+  procs.Add("960", {"Xwayland", ":70", "-rootless"});
   procs.Add("self", {"Xwayland", ":6"});  // not a process's folder
   ASSERT_FALSE(HasFailure());
   for (const auto& [display, runs] : std::vector<DisplayCase>{
@@ -56,6 +57,8 @@ TEST(XWaylandProcessTest, IsFoundByItsProgramAndDisplayArgument) {
            {":4", false},
            {":5", false},
            {":6", false},
+           {":7", false},
+           {":70", true},
            {":10", false},
            {"", false},
            {"remote:1", false},
