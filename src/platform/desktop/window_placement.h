@@ -13,13 +13,12 @@ class QWidget;
 namespace talvex {
 
 // Centres a top-level window on the primary screen before it is shown, so
-// that it never moves once mapped. Where the X window manager announces the
-// frame it will draw, the outer frame is centred by it. Where it announces
-// none (KWin), or an empty one inside a Wayland compositor (mutter 48 builds
-// its frames only at mapping), the window gets no position, and the manager
-// centres it, frame and all. Where no manager runs, or one on a plain X
-// server announced an empty frame, the client area is centred. A Wayland
-// client cannot place itself: there the compositor does.
+// that it never moves once mapped: its outer frame, where the X window
+// manager announces the frame it will draw (FrameExtentsBeforeMapping), and
+// its client area where no manager runs. Where a manager announces no frame,
+// or an empty one on XWayland, the window gets no position and the manager
+// places it. On Wayland the compositor places it. docs/developing.md has
+// what each manager does.
 void PlaceCentred(QWidget& window);
 
 // Where the top-left corner of a window's outer frame goes to centre it on a
