@@ -54,25 +54,6 @@ bool ManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
   return owner && owner->owner != XCB_NONE;
 }
 
-// Moves the window where no manager runs, leaving its size hints without a
-// position. Some managers (mutter 48) take a window's own position for a
-// placement even without the position hint, so the window is moved only
-// where none runs.
-void MoveWithoutPositionHint(const QWindow& window, QPoint position) {
-  xcb_connection_t* connection = QtX11Connection();
-  const auto xwindow = static_cast<xcb_window_t>(window.winId());
-  const auto geometry = OwnedReply(
-      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
-  if (!geometry || ManagerRuns(connection, geometry->root)) return;
-  // Qt's own position request would also set the position hint; a plain
-  // configure moves the window and leaves the hints alone.
-  const std::array<uint32_t, 2> values{static_cast<uint32_t>(position.x()),
-                                       static_cast<uint32_t>(position.y())};
-  xcb_configure_window(connection, xwindow, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
-                       values.data());
-  xcb_flush(connection);
-}
-
 enum AtomName : uint8_t { SupportingWmCheck, Supported, RequestFrameExtents, FrameExtents, Count };
 
 // All atoms in one round trip: the requests go out before the first reply is
@@ -143,12 +124,16 @@ void PlaceCentred(QWidget& window) {
     window.move(origin.x() + logicalFrame.left(), origin.y() + logicalFrame.top());
     return;
   }
-  // A position given to Qt would reach the manager as the client area's
-  // (static gravity), which puts an unknown frame above the centre.
-  const QPoint offset = CentredOrigin(logicalScreen, window.size()) - logicalScreen.topLeft();
-  MoveWithoutPositionHint(
-      *window.windowHandle(),
-      logicalScreen.topLeft() + QPoint(qRound(offset.x() * ratio), qRound(offset.y() * ratio)));
+  // A position given to a manager would be taken for the client area's
+  // (static gravity), which puts an unknown frame above the centre, and some
+  // (mutter 48) take it for a placement of the program's own: it is given
+  // only where no manager runs, and the window is simply put there.
+  const auto geometry = OwnedReply(xcb_get_geometry_reply(
+      connection, xcb_get_geometry(connection, static_cast<xcb_window_t>(window.winId())),
+      nullptr));
+  if (geometry && !ManagerRuns(connection, geometry->root)) {
+    window.move(CentredOrigin(logicalScreen, window.size()));
+  }
 }
 
 QPoint CentredOrigin(const QRect& screen, const QSize& outer) {
