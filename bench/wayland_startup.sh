@@ -35,8 +35,10 @@ in_session() {
 sway_dir=$work wayland='' display='' bus=''
 # A session bus, as a desktop session has: without one, libdbus would start
 # one of its own for the accessibility bridge in either program's start.
-bus=$(in_session dbus-daemon --session --fork --print-address=1 --print-pid=2 2>"$work/bus-pid")
-on_exit 'kill "$(cat "$work/bus-pid")" 2>/dev/null'
+# It stays in the case's process group, which the case ends at its end.
+in_session dbus-daemon --session --nofork --print-address=1 >"$work/bus" &
+wait_until 10 "the session bus's address" test -s "$work/bus"
+bus=$(head -1 "$work/bus")
 
 # start_sway SCALE XWAYLAND: a fresh sway on a 1280 x 800 panel at SCALE,
 # with XWayland "enable" (on demand) or "force" (at once); sets sway_pid,

@@ -1,11 +1,11 @@
 #include "platform/desktop/xwayland_process.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -21,10 +21,9 @@ std::optional<std::string> DisplayNumber(std::string_view display) {
   if (!host.empty() && host != "unix") return std::nullopt;
   std::string_view number = display.substr(colon + 1);
   number = number.substr(0, number.find('.'));
-  if (number.empty()) return std::nullopt;
-  for (const char c : number) {
-    if (std::isdigit(static_cast<unsigned char>(c)) == 0) return std::nullopt;
-  }
+  const bool digits = std::ranges::all_of(
+      number, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  if (number.empty() || !digits) return std::nullopt;
   return std::string(number);
 }
 
@@ -56,19 +55,12 @@ bool XWaylandRuns(std::string_view display, const std::string& procRoot) {
   };
   const std::unique_ptr<DIR, CloseDir> processes(opendir(procRoot.c_str()));
   if (!processes) return false;
-  // Xwayland's command line is short: the display and a few descriptors.
-  std::array<char, 4096> buffer{};
   while (const dirent* entry = readdir(processes.get())) {
     if (std::isdigit(static_cast<unsigned char>(entry->d_name[0])) == 0) continue;
-    const std::string path = procRoot + "/" + entry->d_name + "/cmdline";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // ended meanwhile, or not ours to read
-    const ssize_t length = read(fd, buffer.data(), buffer.size());
-    close(fd);
-    if (length > 0 &&
-        RunsXWaylandFor(std::string_view(buffer.data(), static_cast<size_t>(length)), wanted)) {
-      return true;
-    }
+    // A process that has ended meanwhile, or is not ours to read, reads empty.
+    std::ifstream cmdline(procRoot + "/" + entry->d_name + "/cmdline", std::ios::binary);
+    const std::string commandLine{std::istreambuf_iterator<char>(cmdline), {}};
+    if (RunsXWaylandFor(commandLine, wanted)) return true;
   }
   return false;
 }
