@@ -19,12 +19,15 @@ const QSize OwnSize(452, 472);
 // does: the window takes the screen's size, and when the state ends, the
 // size it had before. The tests give the window a size first (as a tiling
 // manager or a stale picture would) to see which size the state's end
-// leaves it in.
+// leaves it in. The manager grants every size asked for.
 class FixedSizePolicyTest : public ::testing::Test {
  protected:
   FixedSizePolicyTest() {
     window.setFixedSize(OwnSize);
-    new FixedSizePolicy(window);
+    new FixedSizePolicy(window, [this](QWindow& handle, const QSize& size) {
+      ++sizeRequests;
+      handle.resize(size);
+    });
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
@@ -43,6 +46,7 @@ class FixedSizePolicyTest : public ::testing::Test {
   }
 
   QWidget window;
+  int sizeRequests = 0;
 };
 
 struct StateCase {
@@ -70,6 +74,7 @@ TEST_P(AppliedStateTest, EndingInAnotherSizeGetsTheOwnSizeOnlyAfterFullScreen) {
   Apply(GetParam().States);
   EXPECT_EQ(window.windowState() & Sized, Qt::WindowNoState);
   EXPECT_EQ(window.size(), GetParam().OwnSizeAfterward ? OwnSize : other);
+  EXPECT_EQ(sizeRequests, GetParam().OwnSizeAfterward ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

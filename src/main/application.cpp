@@ -1,7 +1,9 @@
 #include "main/application.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@
 #include "platform/desktop/desktop_beep.h"
 #include "platform/desktop/fixed_size_policy.h"
 #include "platform/desktop/platform_choice.h"
+#include "platform/desktop/realtime_threads.h"
 #include "platform/desktop/window_placement.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
@@ -48,12 +51,31 @@ int RunTalvex(const char* programPath) {
     // the moment it appears is handled at once.
     Form1.FormCreate();
     Form1.show();
+    const GamesInRealTime realtime(Form1);
     status = QApplication::exec();
   }
   // The window is gone, so a player sees no difference; the process simply
   // cannot be left behind.
   if (TeardownCanHang()) EndProcessNow(status);
   return status;
+}
+
+GamesInRealTime::GamesInRealTime(TForm1& window) : window_(window) {
+  QTimer::singleShot(0, &window, [this] {
+    realtime_ = std::make_unique<RealtimeThreads>(QDBusConnection::systemBus());
+  });
+  window.SetGameHooks({.Started =
+                           [this] {
+                             if (realtime_) realtime_->GameStarted();
+                           },
+                       .Ended =
+                           [this] {
+                             if (realtime_) realtime_->GameEnded();
+                           }});
+}
+
+GamesInRealTime::~GamesInRealTime() {
+  window_.SetGameHooks({});
 }
 
 bool TeardownCanHang() {

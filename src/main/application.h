@@ -1,9 +1,29 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace talvex {
+
+class TForm1;
+class RealtimeThreads;
+
+// Real time for the game's threads in each game that the window plays
+// (RealtimeThreads), from the system bus, which is reached once the event
+// loop runs, so that the window's start waits for nothing. Lives as long
+// as the window, or shorter.
+class GamesInRealTime {
+ public:
+  explicit GamesInRealTime(TForm1& window);
+  ~GamesInRealTime();
+  GamesInRealTime(const GamesInRealTime&) = delete;
+  GamesInRealTime& operator=(const GamesInRealTime&) = delete;
+
+ private:
+  TForm1& window_;
+  std::unique_ptr<RealtimeThreads> realtime_;
+};
 
 // The command line that Qt is started with: the program's path, and the
 // platform where one is given (empty: Qt's own choice). The application

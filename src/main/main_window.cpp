@@ -39,7 +39,11 @@ void TForm1::UpdateTitle() {
 
 void TForm1::gameimgClick() {
   if (closed_) return;
+  // A click during a game starts none.
+  const bool starts = !state_.Playing;
+  if (starts && gameHooks_.Started) gameHooks_.Started();
   StartGame(state_, services_);
+  if (starts && gameHooks_.Ended) gameHooks_.Ended();
   if (closeRequested_ && !state_.Playing) {
     closeRequested_ = false;
     close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "game/game_run.h"
 #include "game/game_state.h"
@@ -22,6 +23,13 @@ class TForm1 final : public QWidget, public InputHandlers {
 
   void FormCreate();
   void UpdateTitle();
+
+  // Called on the window's thread as a game starts, and once it has ended.
+  struct GameHooks {
+    std::function<void()> Started;
+    std::function<void()> Ended;
+  };
+  void SetGameHooks(GameHooks hooks) { gameHooks_ = std::move(hooks); }
 
   void gameimgClick() override;
   void FormKeyDown(uint16_t Key) override;
@@ -49,6 +57,7 @@ class TForm1 final : public QWidget, public InputHandlers {
   Canvas board_;
   GameServices services_;
   BoardView* gameimg_;
+  GameHooks gameHooks_;
   // A close asked for during a game waits until the game has returned.
   bool closeRequested_ = false;
   bool closed_ = false;

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   talvex::SeededRng rng;
   talvex::TForm1 form(sys, rng);
   new talvex::FixedSizePolicy(form);  // owned by the window, as in the program
+  const talvex::GamesInRealTime realtime(form);
   sys.SetForm(&form);
   form.show();
   form.FormCreate();

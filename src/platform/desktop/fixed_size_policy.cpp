@@ -1,8 +1,14 @@
 #include "platform/desktop/fixed_size_policy.h"
 
+#include <xcb/xcb.h>
+
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <array>
+#include <cmath>
+#include <utility>
 
 namespace talvex {
 
@@ -12,7 +18,8 @@ constexpr Qt::WindowStates Sized = Qt::WindowFullScreen | Qt::WindowMaximized;
 
 }  // namespace
 
-FixedSizePolicy::FixedSizePolicy(QWidget& window) : QObject(&window), window_(window) {
+FixedSizePolicy::FixedSizePolicy(QWidget& window, SizeRequest requestSize)
+    : QObject(&window), window_(window), requestSize_(std::move(requestSize)) {
   window_.installEventFilter(this);
 }
 
@@ -46,13 +53,22 @@ void FixedSizePolicy::AnswerResize() {
     return;
   }
   fullScreenUndone_.invalidate();
-  // On X11 the native window's resize asks for the size alone, and the
-  // window stays where the manager has it: Qt sends a position along only
-  // for a window whose position the program has set, and where the manager
-  // centres the window, as sway does, it has not (PlaceCentred).
   if (window_.size() != window_.minimumSize() && window_.windowHandle() != nullptr) {
-    window_.windowHandle()->resize(window_.minimumSize());
+    requestSize_(*window_.windowHandle(), window_.minimumSize());
   }
+}
+
+void FixedSizePolicy::RequestClientSize(QWindow& window, const QSize& size) {
+  const auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  const qreal ratio = window.devicePixelRatio();
+  const std::array<uint32_t, 2> deviceSize{
+      static_cast<uint32_t>(std::lround(size.width() * ratio)),
+      static_cast<uint32_t>(std::lround(size.height() * ratio))};
+  xcb_configure_window(x11->connection(), static_cast<xcb_window_t>(window.winId()),
+                       XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, deviceSize.data());
+  xcb_flush(x11->connection());
 }
 
 }  // namespace talvex

@@ -2,8 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSize>
+#include <functional>
 
 class QWidget;
+class QWindow;
 
 namespace talvex {
 
@@ -24,9 +27,20 @@ class FixedSizePolicy final : public QObject {
  public:
   static constexpr int StateAnswerMs = 1000;
 
+  // Asks the window manager for a client size, in logical pixels.
+  using SizeRequest = std::function<void(QWindow& window, const QSize& size)>;
+
   // Watches window, whose size is its minimum size, as its event filter from
   // now on; the window owns the policy.
-  explicit FixedSizePolicy(QWidget& window);
+  explicit FixedSizePolicy(QWidget& window, SizeRequest requestSize = RequestClientSize);
+
+  // On X11, a configure request for the size alone, and the window stays
+  // where the manager has it; nothing elsewhere. Qt's own QWindow::resize
+  // sends the position that Qt last knew along once the window has a
+  // position set, and as a state ends QWidget sets one (its normal
+  // geometry): under KWin 6.7 that position was still the fullscreen
+  // state's corner, and the window moved there.
+  static void RequestClientSize(QWindow& window, const QSize& size);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +50,7 @@ class FixedSizePolicy final : public QObject {
   void AnswerResize();
 
   QWidget& window_;
+  SizeRequest requestSize_;
   // Since a fullscreen state was undone whose size may still come; invalid
   // when none was, or its answer has come.
   QElapsedTimer fullScreenUndone_;
