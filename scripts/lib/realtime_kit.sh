@@ -13,6 +13,10 @@ start_realtime_kit() {
   [[ "$(id -u)" -eq 0 ]] || fail "RealtimeKit's session needs root"
   local kit=$work/realtime-kit
   mkdir -p "$kit/rules"
+  # polkitd and rtkit-daemon drop to users of their own, which reach the
+  # bus's socket through the case's folder, and no further.
+  chmod 711 "$work"
+  chmod 755 "$kit"
   cat >"$kit/system.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">

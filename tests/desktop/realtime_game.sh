@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Games on a machine whose every processor is busy, with RealtimeKit as a
 # desktop session has it (scripts/lib/realtime_kit.sh): the game's thread
-# and Qt's X event reader are granted real time for each game, and the
-# answer windows and pauses keep their length as the game's own clock
-# reads it, to the millisecond it prints. Played by platform_game on an
-# Xvfb of the case's own, one game after another until enough trials are
+# and Qt's X event reader are granted real time for each game, and each
+# digit's 2000 ms (a warm-up digit's display, a trial's answer window) and
+# each 500 ms pause keep their length as the game's own clock reads it, to
+# the millisecond it prints. Played by platform_game at Backshift 3 on an
+# Xvfb of the case's own, one game after another until enough pauses are
 # in; each game ends at its first wrong trial.
 #   realtime_game.sh
 set -euo pipefail
@@ -14,7 +15,7 @@ source "$here/../../scripts/lib/x_session.sh"
 # shellcheck source=../../scripts/lib/realtime_kit.sh
 source "$here/../../scripts/lib/realtime_kit.sh"
 
-wanted_trials=12 games=0 trials=0
+wanted_pauses=12 games=0 pauses=0
 start_xvfb
 start_realtime_kit
 # As many busy loops as processors, at the game's own priority, as a
@@ -24,11 +25,11 @@ for ((i = 0; i < $(nproc); i++)); do
 done
 
 : >"$work/times"
-while ((trials < wanted_trials)); do
-  ((games++ < 8)) || fail "only $trials trials in 8 games"
+while ((pauses < wanted_pauses)); do
+  ((games++ < 6)) || fail "only $pauses pauses in 6 games"
   log=$work/game-$games.log
   grants_before=$(realtime_grants)
-  "$TALVEX_PLATFORM_GAME" xcb >"$log" 2>&1 &
+  "$TALVEX_PLATFORM_GAME" xcb 3 >"$log" 2>&1 &
   game_pid=$!
   status=0
   wait_for_pid 120 "$game_pid" "game $games" "$log" || status=$?
@@ -36,24 +37,25 @@ while ((trials < wanted_trials)); do
   grants=$(($(realtime_grants) - grants_before))
   # The game's thread and the X event reader.
   ((grants >= 2)) || { tail -5 "$work/realtime-kit/rtkit.log"; fail "RealtimeKit granted $grants threads of game $games"; }
-  # "trial N drawn at MS ..." and "trial N cleared at MS ...", in order.
-  sed -n 's/^trial \([0-9]*\) \(drawn\|cleared\) at \([0-9]*\).*/\2 \3/p' "$log" >>"$work/times"
+  # "warm-up digit N drawn at MS ...", "trial N cleared at MS ...", in order.
+  sed -n 's/^\(warm-up digit\|trial\) [0-9]* \(drawn\|cleared\) at \([0-9]*\).*/\2 \3/p' "$log" \
+    >>"$work/times"
   echo "game $games: $(grep -c '^trial .* cleared' "$log") trials, $grants threads real-time"
-  trials=$(grep -c '^cleared' "$work/times")
   echo "end of game" >>"$work/times"
+  pauses=$(awk '$1 == "drawn" && last == "cleared" { n++ } { last = $1 } END { print n + 0 }' "$work/times")
 done
 
-# Each answer window from its drawing to its clearing, each pause from a
+# Each digit's time from its drawing to its clearing, each pause from a
 # clearing to the next drawing in the same game; each time is a whole
 # millisecond, cut, so one of 2000.0 to 2000.99 ms reads 2000 or 2001.
 awk 'function check(what, ms, want) {
        n[what]++; if (ms - want > worst[what]) worst[what] = ms - want
        if (ms < want || ms > want + bound[what]) { print "FAIL: " what " of " ms " ms"; bad = 1 } }
-     BEGIN { bound["answer window"] = 2; bound["pause"] = 3 }
+     BEGIN { bound["digit"] = 2; bound["pause"] = 3 }
      $1 == "drawn" && cleared != "" { check("pause", $2 - cleared, 500) }
      $1 == "drawn" { drawn = $2; cleared = "" }
-     $1 == "cleared" { check("answer window", $2 - drawn, 2000); cleared = $2 }
+     $1 == "cleared" { check("digit", $2 - drawn, 2000); cleared = $2 }
      $1 == "end" { cleared = "" }
      END { for (w in n) printf "%d %ss, the longest %d ms over\n", n[w], w, worst[w]; exit bad }' \
   "$work/times" || fail "the game's timing moved under load, with real time granted"
-echo "PASS: $trials trials in $games games, every processor busy"
+echo "PASS: $pauses pauses in $games games, every processor busy"

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace talvex {
 
@@ -41,8 +42,10 @@ void LimitRealtimeRunning(qlonglong microseconds) {
 
 }  // namespace
 
-RealtimeThreads::RealtimeThreads(const QDBusConnection& bus, std::chrono::milliseconds answerWithin)
-    : bus_(bus), timeoutMs_(static_cast<int>(answerWithin.count())), gameThread_(gettid()) {
+RealtimeThreads::RealtimeThreads(QDBusConnection bus, std::chrono::milliseconds answerWithin)
+    : bus_(std::move(bus)),
+      timeoutMs_(static_cast<int>(answerWithin.count())),
+      gameThread_(gettid()) {
   AskForLimits();
 }
 

@@ -29,7 +29,7 @@ class RealtimeThreads final : public QObject {
   // Created on the game's thread, which it takes for the one that runs the
   // game. Asks RealtimeKit for its limits at once, and sets the process's
   // RLIMIT_RTTIME to the one it requires when they come.
-  explicit RealtimeThreads(const QDBusConnection& bus,
+  explicit RealtimeThreads(QDBusConnection bus,
                            std::chrono::milliseconds answerWithin = AnswerWithin);
   ~RealtimeThreads() override;
   RealtimeThreads(const RealtimeThreads&) = delete;
