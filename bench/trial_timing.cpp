@@ -3,13 +3,20 @@
 // measures how exactly the game keeps its times, how fast it takes a key and
 // how much CPU it burns; then the same with a pump that never waits (the
 // busy-waiting pump) as the reference.
-//   trial_timing [TRIALS] [REFERENCE_TRIALS]
-// With TALVEX_BENCH_VERBOSE set, it also prints where each pause's time went.
+//   trial_timing [TRIALS] [REFERENCE_TRIALS] [LOAD]
+// REFERENCE_TRIALS 0 plays no reference game. LOAD names what else runs, for
+// the rows; "busy" in it holds the game to the targets of a busy machine
+// with real time. With TALVEX_BENCH_REALTIME set, the game's threads ask
+// RealtimeKit for real time, as the program's do; with TALVEX_BENCH_VERBOSE
+// set, it also prints where each pause's time went.
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QInputDevice>
 #include <QKeyEvent>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +31,7 @@
 #include "game/game_state.h"
 #include "game/history.h"
 #include "main/main_window.h"
+#include "platform/desktop/realtime_threads.h"
 #include "platform/qt_system.h"
 #include "platform/rng.h"
 #include "report.h"
@@ -181,6 +189,7 @@ struct GameFigures {
   std::vector<double> Latency;  // ms from post to handler, presses inside windows
   double CpuShare = 0;          // CPU seconds over wall seconds
   int Trials = 0;
+  bool RealTime = false;  // the game's thread was real-time in its first trial
 };
 
 // The answers due in every trial, worked out from the same draws.
@@ -202,6 +211,20 @@ std::vector<TExpectedAnswers> PlanAnswers(uint32_t seed, int32_t backshift, int 
   return plan;
 }
 
+// Real time for the game's threads from RealtimeKit, as the program asks for
+// it, once RealtimeKit's limits have come; none where it does not answer.
+std::unique_ptr<RealtimeThreads> AskedForRealTime(TForm1& form) {
+  auto realtime = std::make_unique<RealtimeThreads>(QDBusConnection::systemBus());
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (!realtime->KnowsLimits() && Clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  if (!realtime->KnowsLimits()) std::fprintf(stderr, "RealtimeKit has not answered\n");
+  form.SetGameHooks({.Started = [r = realtime.get()] { r->GameStarted(); },
+                     .Ended = [r = realtime.get()] { r->GameEnded(); }});
+  return realtime;
+}
+
 GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   QtSystem qtSystem([] {});  // a game without wrong keys never beeps
   RecordingSystem sys(qtSystem, busyWaiting);
@@ -209,6 +232,8 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
   TForm1 form(sys, rng);
   form.show();
   form.FormCreate();
+  const std::unique_ptr<RealtimeThreads> realtime =
+      std::getenv("TALVEX_BENCH_REALTIME") != nullptr ? AskedForRealTime(form) : nullptr;
   KeyClock keyClock;
   form.installEventFilter(&keyClock);
   QCoreApplication::processEvents();
@@ -244,6 +269,11 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
     }
   });
 
+  bool realTime = false;
+  // In the first trial's answer window, well after any grant has come.
+  QTimer::singleShot(std::chrono::milliseconds(2500 * form.State().Backshift + 1000), &form, [&] {
+    realTime = (sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) == SCHED_RR;
+  });
   const auto wallStart = Clock::now();
   const double cpuStart = ThreadCpuSeconds();
   form.gameimgClick();
@@ -269,6 +299,7 @@ GameFigures PlayOneGame(int trials, bool busyWaiting, uint32_t seed) {
     if (posts[i].InWindow) figures.Latency.push_back(Ms(keyClock.Handled[i] - posts[i].At));
   }
   figures.CpuShare = cpu / wall;
+  figures.RealTime = realTime;
   if (std::getenv("TALVEX_BENCH_VERBOSE") != nullptr) {
     // Where each pause's time goes, in ms: the clear and its pump, the sleep's
     // overshoot, and the next trial's drawing after it.
@@ -295,17 +326,32 @@ int main(int argc, char** argv) {
   using namespace talvex::bench;
   const int trials = argc > 1 ? std::atoi(argv[1]) : 100;
   const int referenceTrials = argc > 2 ? std::atoi(argv[2]) : 20;
+  const std::string load = argc > 3 ? argv[3] : "";
+  const bool realtimeAsked = std::getenv("TALVEX_BENCH_REALTIME") != nullptr;
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   const std::string platform = QGuiApplication::platformName().toStdString();
 
   const GameFigures ours = PlayOneGame(trials, false, 20261215);
-  const GameFigures busy = PlayOneGame(referenceTrials, true, 20261216);
 
   const Summary window = Summarise(ours.WindowExcess);
   const Summary pause = Summarise(ours.PauseExcess);
   const Summary latency = Summarise(ours.Latency);
-  const std::string on = " [" + platform + ", " + std::to_string(ours.Trials) + " trials]";
+  const std::string on = " [" + platform + ", " + std::to_string(ours.Trials) + " trials" +
+                         (load.empty() ? "" : ", " + load) + "]";
+  if (realtimeAsked) {
+    Row("  the game's thread real-time in the game" + on, ours.RealTime ? 1.0 : 0.0, "", "1",
+        ours.RealTime);
+  }
+  if (load.find("busy") != std::string::npos) {
+    // With every processor busy, only real time holds the game to its times.
+    const char* target = realtimeAsked ? "p99<=1" : "-";
+    Row("answer window - 2000 ms" + on, window, "ms", target, !realtimeAsked || window.P99 <= 1);
+    Row("pause - 500 ms" + on, pause, "ms", realtimeAsked ? "p99<=2" : "-",
+        !realtimeAsked || pause.P99 <= 2);
+    Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);
+    return 0;
+  }
   const auto count = [](const std::vector<double>& values) {
     return " [" + std::to_string(values.size()) + "]";
   };
@@ -327,6 +373,8 @@ int main(int argc, char** argv) {
   Row("input latency in window" + on + " n=" + std::to_string(latency.Count), latency, "ms", "-",
       true);
   Row("CPU during the game" + on, ours.CpuShare * 100, "%", "<=1", ours.CpuShare <= 0.01);
+  if (referenceTrials == 0) return 0;
+  const GameFigures busy = PlayOneGame(referenceTrials, true, 20261216);
   const Summary busyWindow = Summarise(busy.WindowExcess);
   Row("reference: busy-waiting pump, window - 2000 ms", busyWindow, "ms", "-", true);
   // The same pause where the processor never went idle in the window.
