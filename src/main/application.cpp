@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,9 +60,11 @@ int RunTalvex(const char* programPath) {
 }
 
 GamesInRealTime::GamesInRealTime(TForm1& window) : window_(window) {
-  QTimer::singleShot(0, &window, [this] {
+  reachBus_.setSingleShot(true);
+  QObject::connect(&reachBus_, &QTimer::timeout, &reachBus_, [this] {
     realtime_ = std::make_unique<RealtimeThreads>(QDBusConnection::systemBus());
   });
+  reachBus_.start(0);
   window.SetGameHooks({.Started =
                            [this] {
                              if (realtime_) realtime_->GameStarted();

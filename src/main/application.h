@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class GamesInRealTime {
 
  private:
   TForm1& window_;
+  // Fires once the event loop runs.
+  QTimer reachBus_;
   std::unique_ptr<RealtimeThreads> realtime_;
 };
 
