@@ -32,7 +32,7 @@ in_session() {
     XDG_RUNTIME_DIR="$sway_dir/runtime" XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY="$wayland" \
     DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS="$bus" "$@"
 }
-sway_dir=$work wayland='' display='' bus=''
+sway_dir=$work wayland='' display='' bus='' sway_pid=''
 # A session bus, as a desktop session has: without one, libdbus would start
 # one of its own for the accessibility bridge in either program's start.
 # It stays in the case's process group, which the case ends at its end.
@@ -72,8 +72,10 @@ sway_answers() {
   [[ -n "$sway_socket" ]] && in_session swaymsg -s "$sway_socket" -t get_version >/dev/null 2>&1
 }
 stop_sway() {
+  [[ -n "$sway_pid" ]] || return 0
   kill "$sway_pid" 2>/dev/null || true
   wait "$sway_pid" 2>/dev/null || true
+  sway_pid=''
 }
 on_exit 'stop_sway'
 

@@ -160,6 +160,19 @@ TEST_F(RealtimeThreadsTest, TheGamesThreadIsRealTimeOnlyWhileAGameRuns) {
   EXPECT_EQ(Scheduling(), SCHED_OTHER | SCHED_RESET_ON_FORK);
 }
 
+// A game that starts before RealtimeKit's limits have come asks once they
+// come.
+TEST_F(RealtimeThreadsTest, AGameStartedBeforeTheLimitsAsksOnceTheyCome) {
+  if (!MayGrant()) GTEST_SKIP() << "the test cannot grant real time, as RealtimeKit does";
+  RealtimeThreads realtime(bus);
+  realtime.GameStarted();
+  ASSERT_FALSE(realtime.KnowsLimits()) << "no answer before the events are handled";
+  EXPECT_TRUE(HandleEventsUntil([] { return Scheduling() == (SCHED_RR | SCHED_RESET_ON_FORK); }));
+  EXPECT_EQ(fake.requests.size(), 1u);
+  realtime.GameEnded();
+  EXPECT_EQ(Scheduling(), SCHED_OTHER | SCHED_RESET_ON_FORK);
+}
+
 // A grant that comes after the game has ended is given back at once.
 TEST_F(RealtimeThreadsTest, AGrantAfterTheGameIsGivenBack) {
   if (!MayGrant()) GTEST_SKIP() << "the test cannot grant real time, as RealtimeKit does";

@@ -4,19 +4,23 @@
 # of a local active session (polkit's allow_active); without a login
 # session, a polkit rule of the case's grants its actions instead, in
 # polkit's rules folder as seen in a private mount namespace of polkit's
-# own, so that the machine's polkit never sees it. Needs root; source
-# case.sh first.
+# own, so that the machine's polkit never sees it. Needs root: a case
+# without it is skipped (status 77); source case.sh first.
 
 # start_realtime_kit: starts the three and points DBUS_SYSTEM_BUS_ADDRESS
 # at the bus, for what the case starts after it.
 start_realtime_kit() {
-  [[ "$(id -u)" -eq 0 ]] || fail "RealtimeKit's session needs root"
-  local kit=$work/realtime-kit
-  mkdir -p "$kit/rules"
-  # polkitd and rtkit-daemon drop to users of their own, which reach the
-  # bus's socket through the case's folder, and no further.
-  chmod 711 "$work"
+  if [[ "$(id -u)" -ne 0 ]]; then
+    echo "SKIP: RealtimeKit's session needs root"
+    exit 77
+  fi
+  # A folder of its own, which polkitd and rtkit-daemon reach as the users
+  # they drop to: the case's folder is its runtime folder, which stays
+  # private.
+  kit=$(mktemp -d /tmp/talvex-realtime-kit.XXXXXXXX)
+  on_exit 'rm -rf "$kit"'
   chmod 755 "$kit"
+  mkdir "$kit/rules"
   cat >"$kit/system.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -54,10 +58,13 @@ EOF
   wait_until 10 "the system bus's address" test -s "$kit/address"
   export DBUS_SYSTEM_BUS_ADDRESS
   DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$kit/address")
-  on_fail 'echo "polkit: $(tail -5 "$work/realtime-kit/polkit.log")"; echo "rtkit: $(tail -5 "$work/realtime-kit/rtkit.log")"'
-  # The machine's polkit keeps its own rules; this one sees the case's.
-  unshare --mount --propagation private bash -c \
-    'mount --bind "$0" /etc/polkit-1/rules.d && exec /usr/lib/polkit-1/polkitd --no-debug' \
+  on_fail 'echo "polkit: $(tail -5 "$kit/polkit.log")"; echo "rtkit: $(tail -5 "$kit/rtkit.log")"'
+  # The machine's polkit keeps its own rules; this one sees the case's. In
+  # a release root, whose / is no mount of its own, the mounts cannot be
+  # made private, and need not: the root's are private to it already.
+  unshare --mount --propagation unchanged bash -c \
+    'mount --make-rprivate / 2>/dev/null; mount --bind "$0" /etc/polkit-1/rules.d &&
+     exec /usr/lib/polkit-1/polkitd --no-debug' \
     "$kit/rules" >"$kit/polkit.log" 2>&1 &
   wait_until 20 "polkit on the case's system bus" bus_has org.freedesktop.PolicyKit1
   # rtkit-daemon limits its own file size to nothing: its log goes through
@@ -76,5 +83,5 @@ bus_has() {
 # realtime_grants: the number of threads RealtimeKit has made real-time so
 # far, from its log.
 realtime_grants() {
-  grep -c 'Successfully made thread' "$work/realtime-kit/rtkit.log" || true
+  grep -c 'Successfully made thread' "$kit/rtkit.log" || true
 }

@@ -36,7 +36,7 @@ while ((pauses < wanted_pauses)); do
   ((status == 0)) || { cat "$log"; fail "game $games ended with status $status"; }
   grants=$(($(realtime_grants) - grants_before))
   # The game's thread and the X event reader.
-  ((grants >= 2)) || { tail -5 "$work/realtime-kit/rtkit.log"; fail "RealtimeKit granted $grants threads of game $games"; }
+  ((grants >= 2)) || { tail -5 "$kit/rtkit.log"; fail "RealtimeKit granted $grants threads of game $games"; }
   # "warm-up digit N drawn at MS ...", "trial N cleared at MS ...", in order.
   sed -n 's/^\(warm-up digit\|trial\) [0-9]* \(drawn\|cleared\) at \([0-9]*\).*/\2 \3/p' "$log" \
     >>"$work/times"

@@ -11,6 +11,8 @@ namespace talvex {
 // elsewhere the platform's beep, which only the UI thread may ring, so that a
 // ring from another thread is handed to it.
 class DisplayBell final : public QObject {
+  Q_OBJECT
+
  public:
   // On the UI thread, once the application object exists.
   DisplayBell();

@@ -24,6 +24,8 @@ namespace talvex {
 //   tiled window.
 // docs/developing.md has what each manager does.
 class FixedSizePolicy final : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr int StateAnswerMs = 1000;
 

@@ -9,6 +9,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,15 +31,17 @@ QDBusMessage Call(const QString& interface, const QString& method, const QVarian
 
 // The limit on a real-time thread's processor time without a blocking call,
 // as RealtimeKit requires it of a process before it grants: a thread that
-// spins past it is stopped by the kernel.
-void LimitRealtimeRunning(qlonglong microseconds) {
+// spins past it is stopped by the kernel. Both limits at it, as PulseAudio
+// sets them. Returns whether the process is within it.
+bool LimitRealtimeRunning(qlonglong microseconds) {
+  if (microseconds <= 0) return false;
   rlimit limit{};
-  if (getrlimit(RLIMIT_RTTIME, &limit) != 0) return;
+  if (getrlimit(RLIMIT_RTTIME, &limit) != 0) return false;
   const auto wanted = static_cast<rlim_t>(microseconds);
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= wanted) return;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= wanted) return true;
   limit.rlim_cur = wanted;
   limit.rlim_max = wanted;
-  setrlimit(RLIMIT_RTTIME, &limit);
+  return setrlimit(RLIMIT_RTTIME, &limit) == 0;
 }
 
 }  // namespace
@@ -69,15 +73,27 @@ void RealtimeThreads::AskForLimits() {
               if (!reply.isError()) take(reply.value().variant());
             });
   };
-  ask("MaxRealtimePriority", [this](const QVariant& value) { maxPriority_ = value.toInt(); });
-  ask("RTTimeUSecMax", [this](const QVariant& value) {
-    LimitRealtimeRunning(value.toLongLong());
-    rtTimeLimited_ = true;
+  ask("MaxRealtimePriority", [this](const QVariant& value) {
+    maxPriority_ = value.toInt();
+    LimitsCame();
   });
+  ask("RTTimeUSecMax", [this](const QVariant& value) {
+    rtTimeLimited_ = LimitRealtimeRunning(value.toLongLong());
+    LimitsCame();
+  });
+}
+
+void RealtimeThreads::LimitsCame() {
+  // A game that started before them asks now.
+  if (playing_ && askedFor_.empty()) AskForGameThreads();
 }
 
 void RealtimeThreads::GameStarted() {
   playing_ = true;
+  AskForGameThreads();
+}
+
+void RealtimeThreads::AskForGameThreads() {
   if (!KnowsLimits()) return;
   AskForRealtime(gameThread_);
   for (const pid_t thread : DisplayEventThreads()) AskForRealtime(thread);
@@ -94,8 +110,9 @@ void RealtimeThreads::AskForRealtime(pid_t thread) {
   connect(answer, &QDBusPendingCallWatcher::finished, this,
           [this, thread](QDBusPendingCallWatcher* call) {
             call->deleteLater();
-            // A grant for a game that has ended meanwhile is given back.
-            if (!call->isError() && !playing_) PutBackToNormal(thread);
+            // A game that has ended meanwhile gives back what it was granted,
+            // and what may yet be granted after the answer's bound.
+            if (!playing_) PutBackToNormal(thread);
           });
 }
 
@@ -110,7 +127,11 @@ void RealtimeThreads::PutBackToNormal(pid_t thread) {
   // thread may keep but not clear: asked without it, the kernel refuses, and
   // the thread would stay real-time.
   const sched_param normal{};
-  sched_setscheduler(thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal);
+  if (sched_setscheduler(thread, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal) != 0 &&
+      errno != ESRCH) {
+    qWarning("thread %d stays at its scheduling: %s", static_cast<int>(thread),
+             std::strerror(errno));
+  }
 }
 
 std::vector<pid_t> RealtimeThreads::DisplayEventThreads(const std::string& taskRoot) {

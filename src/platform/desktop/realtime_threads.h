@@ -19,6 +19,8 @@ namespace talvex {
 // game's pumps, within AnswerWithin, and where RealtimeKit is missing,
 // refuses or has not answered by then, the threads keep their scheduling.
 class RealtimeThreads final : public QObject {
+  Q_OBJECT
+
  public:
   static constexpr std::chrono::milliseconds AnswerWithin{1000};
   // The priority asked for, where RealtimeKit allows it: below the sound
@@ -36,7 +38,7 @@ class RealtimeThreads final : public QObject {
   RealtimeThreads& operator=(const RealtimeThreads&) = delete;
 
   // Asks for real time for the game's thread and the display server's event
-  // threads, once RealtimeKit's limits are known; returns at once.
+  // threads, now or once RealtimeKit's limits have come; returns at once.
   void GameStarted();
   // Puts every thread asked for back to normal scheduling, and one whose
   // grant comes later as soon as it comes.
@@ -53,6 +55,8 @@ class RealtimeThreads final : public QObject {
 
  private:
   void AskForLimits();
+  void LimitsCame();
+  void AskForGameThreads();
   void AskForRealtime(pid_t thread);
   static void PutBackToNormal(pid_t thread);
 
