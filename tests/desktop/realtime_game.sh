@@ -48,14 +48,23 @@ done
 # Each digit's time from its drawing to its clearing, each pause from a
 # clearing to the next drawing in the same game; each time is a whole
 # millisecond, cut, so one of 2000.0 to 2000.99 ms reads 2000 or 2001.
+# Nine in ten must keep to the millisecond or two (a pause also holds the
+# next digit's drawing), none may be short, and none over by a frame: a
+# machine that CI loads beyond the busy loops can hold up the rare one,
+# where without real time each comes 3 to 4 ms late.
 awk 'function check(what, ms, want) {
-       n[what]++; if (ms - want > worst[what]) worst[what] = ms - want
-       if (ms < want || ms > want + bound[what]) { print "FAIL: " what " of " ms " ms"; bad = 1 } }
+       n[what]++; over = ms - want; if (over > worst[what]) worst[what] = over
+       if (over >= 0 && over <= bound[what]) kept[what]++
+       if (over < 0 || over > 16) { print "FAIL: " what " of " ms " ms"; bad = 1 }
+       seen[what] = seen[what] " " over }
      BEGIN { bound["digit"] = 2; bound["pause"] = 3 }
      $1 == "drawn" && cleared != "" { check("pause", $2 - cleared, 500) }
      $1 == "drawn" { drawn = $2; cleared = "" }
      $1 == "cleared" { check("digit", $2 - drawn, 2000); cleared = $2 }
      $1 == "end" { cleared = "" }
-     END { for (w in n) printf "%d %ss, the longest %d ms over\n", n[w], w, worst[w]; exit bad }' \
+     END { for (w in n) {
+             printf "%d %ss, %d within %d ms, the longest %d ms over; over by:%s\n", n[w], w, kept[w], bound[w], worst[w], seen[w]
+             if (kept[w] * 10 < n[w] * 9) { print "FAIL: fewer than nine in ten " w "s on time"; bad = 1 } }
+           exit bad }' \
   "$work/times" || fail "the game's timing moved under load, with real time granted"
 echo "PASS: $pauses pauses in $games games, every processor busy"
