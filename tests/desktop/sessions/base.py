@@ -248,3 +248,101 @@ def loaded_platform(log_text):
 def is_whole(scale):
     return float(scale) == int(float(scale))
 
+
+
+class Area:
+    """Where a window's client area lies: its output and its logical
+    position there."""
+
+    def __init__(self, output, x, y):
+        self.output, self.x, self.y = output, x, y
+
+    def __repr__(self):
+        return f"{self.x},{self.y} on {self.output}"
+
+
+def ceil(value):
+    return int(value) if value == int(value) else int(value) + 1
+
+
+def device_box(x, y, scale):
+    """The board's device pixels on its output, (x, y, width, height), from
+    its client area's logical position."""
+    return (int(x * scale + 0.5), int(y * scale + 0.5), ceil(WINDOW_WIDTH * scale), ceil(WINDOW_HEIGHT * scale))
+
+
+class X11ScaledSession(Session):
+    """The scaled display's defaults, for an X11 session, whose X screen is
+    the panel in device pixels, with the scale set as the desktop sets it
+    (x11_scale)."""
+
+    def __init__(self, *arguments):
+        super().__init__(*arguments)
+        self.window = None
+
+    def platform_at(self, scale):
+        """The platform the program must choose at that scale."""
+        return "xcb"
+
+    def board_cut(self, scale):
+        """Whether the window's own decoration leaves the board's last
+        device column and row outside Qt's buffer at that scale."""
+        return False
+
+    def client_area(self, title, picture):
+        """The output and logical position of the client area of the window
+        titled title…, whose board shows the picture (a file); None before
+        it is mapped."""
+        with XDisplay() as xd:
+            window = xd.find_window(title)
+            if window is None:
+                return None
+            x, y = xd.position(window)
+        self.window = window
+        return Area("screen", int(x / self.scale + 0.5), int(y / self.scale + 0.5))
+
+    def board_shot(self, area, scale, picture):
+        """The board as the panel shows it, in device pixels: here the
+        window's own pixels, which X shows unscaled."""
+        with XDisplay() as xd:
+            return xd.pixels(self.window)
+
+    def frame_of_window(self, xd, window):
+        return self.frame(xd, window)
+
+    def centre(self, program):
+        """Where the client area lies, in logical pixels, when the window
+        is centred: the outer frame centred, its extents in device pixels."""
+        with XDisplay() as xd:
+            frame = self.frame_of_window(xd, self.window)
+        s = self.scale
+        print(f"the window manager's frame: {frame} device pixels")
+        return (int((PANEL_WIDTH - WINDOW_WIDTH - (frame.left + frame.right) / s) / 2 + frame.left / s),
+                int((PANEL_HEIGHT - WINDOW_HEIGHT - (frame.top + frame.bottom) / s) / 2 + frame.top / s))
+
+    def app_id(self, title, program):
+        return None
+
+    def close_window(self, title, program):
+        """A close as the desktop sends it."""
+        send_close(self.window)
+
+    def ratio_change_reason(self):
+        return "the program runs on X11, where Qt keeps the ratio that Xft.dpi gave it at the start"
+
+    # Where the session can change the window's ratio, one of: a second
+    # panel (add_output, focus_output, move_window), or its panel's scale
+    # (rescale).
+    add_output = None
+    rescale = None
+    # Where the session takes a player's input from outside, natively: keys,
+    # click, title, window_requests, window_state, watch_removal and
+    # removal_ms.
+    keys = None
+
+    def other_scale(self):
+        """The scale of the panel that the game's window moves to, or that
+        its panel takes."""
+        if qt_version() < (6, 5):
+            return 1
+        return 1.5 if self.scale == 2 else 2

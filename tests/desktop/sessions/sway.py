@@ -17,12 +17,14 @@ from talvex_testing.processes import CLIENT_SECONDS, run
 from talvex_testing.waiting import wait_until, within
 from talvex_testing.xdisplay import SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, XDisplay, keys
 
-from .base import PANEL_HEIGHT, PANEL_WIDTH, Frame, Session, x_socket_of
+from talvex_testing.pictures import load
+
+from .base import PANEL_HEIGHT, PANEL_WIDTH, Area, Frame, X11ScaledSession, device_box, x_socket_of
 
 USER = "talvex-sway"
 
 
-class Sway(Session):
+class Sway(X11ScaledSession):
     displays = ("xwayland", "wayland", "scaled")
     # Tiled and floating again through its own commands, as a key binding
     # runs them.
@@ -200,6 +202,64 @@ class Sway(Session):
         """The output settings of the laptop's panel at a scale, its mode
         in device pixels."""
         return f"resolution {int(PANEL_WIDTH * scale)}x{int(PANEL_HEIGHT * scale)} scale {scale:g}"
+
+    # --- The scaled display. sway never tells X clients the scale: its
+    # XWayland's screen is the logical one, which sway scales up at any
+    # scale above 1.
+    def platform_at(self, scale):
+        return "xcb" if scale == 1 else "wayland"
+
+    def ratio_change_reason(self):
+        return "the program runs on XWayland, whose windows sway scales itself"
+
+    def client_area(self, title, picture):
+        node = self.node_titled(title, "floating_con")
+        if node is None:
+            return None
+        x, y = self.client_at(node)
+        for output in self.msg("-t", "get_outputs"):
+            rect = output["rect"]
+            if rect["x"] <= x < rect["x"] + rect["width"]:
+                return Area(output["name"], x - rect["x"], y - rect["y"])
+        return None
+
+    # sway centres the client area.
+    def centre(self, program):
+        return ((PANEL_WIDTH - WINDOW_WIDTH) // 2, (PANEL_HEIGHT - WINDOW_HEIGHT) // 2)
+
+    def app_id(self, title, program):
+        return (self.node_titled(title) or {}).get("app_id") or ""
+
+    # The board as sway's screenshot of its output has it.
+    def board_shot(self, area, scale, picture):
+        path = self.work / "output.png"
+        self.screenshot(path, area.output)
+        x, y, width, height = device_box(area.x, area.y, scale)
+        return load(path)[y : y + height, x : x + width]
+
+    def close_window(self, title, program):
+        node = self.node_titled(title)
+        assert node, f"no window titled {title} in sway's tree"
+        self.msg(f"[con_id={node['id']}] kill")
+
+    # A second panel of the same size at a scale, to the right of the
+    # first.
+    def add_output(self, scale):
+        before = {o["name"] for o in self.msg("-t", "get_outputs")}
+        self.msg("create_output")
+        after = [o["name"] for o in self.msg("-t", "get_outputs") if o["name"] not in before]
+        assert after, "sway added no output"
+        self.msg(f"output {after[0]} {self.output_at(scale)} position {PANEL_WIDTH} 0")
+        return after[0]
+
+    def focus_output(self, output):
+        self.msg(f"focus output {output}")
+
+    # Moves the window, as the player's key binding for it does.
+    def move_window(self, title, output):
+        node = self.node_titled(title)
+        assert node, f"no window titled {title} in sway's tree"
+        self.msg(f"[con_id={node['id']}] move container to output {output}")
 
 
 SESSION = Sway
