@@ -33,6 +33,7 @@ class Window:
     def __init__(self, session, xd, program, wid):
         self.session, self.xd, self.program, self.id = session, xd, program, wid
         self.outer = None  # the outer frame's place once centred
+        self.game_seen = None  # when the click's game was seen
         self.states = None  # the watch of its _NET_WM_STATE, where tiles follow
 
     def size(self):
@@ -245,11 +246,30 @@ def test_click_draws_grid(window):
         move_pointer_into(window.xd, window.id)
         xdotool("click", 1)
     wait_until("grid after the click", lambda: tuple(window.pixels()[10, 150]) == BLACK)
+    window.game_seen = time.monotonic()
+
+
+# A game at n = 1 with no answer given lasts 4.5 s at the least: its
+# warm-up digit, its pause, and the first trial's answer window. Its grid
+# is seen within a second of its start.
+SHORTEST_GAME, GAME_SEEN_WITHIN = 4.5, 1.0
 
 
 def test_close_during_game_ends_program(window):
-    """A close during a game takes effect when the game is over: at n = 1
-    and with no answer given, a few seconds on."""
+    """A close during a game takes effect when the game is over, and the
+    program ends with status 0. Where the close went out within a second of
+    the game being seen, the game had at least 2.5 s to go, and so must the
+    program: a close taken at the game's first pump, 2 s into its warm-up
+    digit, would end it sooner."""
+    closed = time.monotonic()
     window.session.close(window.xd, window.id)
     status = window.program.wait(30, "the program after the desktop's close")
+    lasted = time.monotonic() - closed
     assert status == 0, f"exit status {status}: {window.program.tail(5)}"
+    if window.game_seen is None:
+        return
+    since_game = closed - window.game_seen
+    print(f"the close went out {since_game:.1f} s after the game was seen; the program ended {lasted:.1f} s on")
+    if since_game < GAME_SEEN_WITHIN:
+        left = SHORTEST_GAME - GAME_SEEN_WITHIN - since_game
+        assert lasted >= left, f"the program ended {lasted:.2f} s after a close during the game, before the game could be over ({left:.2f} s)"
