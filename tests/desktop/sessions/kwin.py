@@ -147,8 +147,8 @@ class KWin(X11ScaledSession):
         path = self.work / "panel.png"
         save(panel, path)
         near = (int(area.x * scale + 0.5), int(area.y * scale + 0.5))
-        found = run([os.environ["TALVEX_FIND_BOARD"], path, picture, *near]).stdout.split()
-        if not found:
+        found = run([os.environ["TALVEX_FIND_BOARD"], path, picture, *near], check=False).stdout.split()
+        if len(found) != 3:
             return None
         x, y = int(found[0]), int(found[1])
         return panel[y : y + ceil(WINDOW_HEIGHT * scale), x : x + ceil(WINDOW_WIDTH * scale)]

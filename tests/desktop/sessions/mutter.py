@@ -122,8 +122,9 @@ class Mutter(X11ScaledSession):
         path = self.work / "monitor.png"
         if run([os.environ["TALVEX_MUTTER_SCREENCAST"], "Meta-0", path], seconds=30, check=False).returncode:
             return None
-        found = run([os.environ["TALVEX_FIND_BOARD"], path, picture]).stdout.split()
-        if not found:
+        # find_board fails on a picture that the screencast left unreadable.
+        found = run([os.environ["TALVEX_FIND_BOARD"], path, picture], check=False).stdout.split()
+        if len(found) != 3:
             return None
         self.board_at = (int(found[0]), int(found[1]))
         if not self.native():

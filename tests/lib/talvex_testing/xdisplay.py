@@ -7,10 +7,17 @@ import os
 import time
 
 import numpy
+import Xlib.ext
 from Xlib import X, Xatom, display, error
 
 from .processes import CLIENT_SECONDS, run
 from .waiting import wait_until
+
+# The suites read the core protocol alone. python-xlib sets up every
+# extension that a server has as it connects, and its RandR fails on the
+# event numbers that KWin's XWayland gives it ("'type' object does not
+# support item assignment").
+Xlib.ext.__extensions__ = []
 
 # The client area of the program's window.
 WINDOW_WIDTH, WINDOW_HEIGHT = 452, 472
