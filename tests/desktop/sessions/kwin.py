@@ -12,7 +12,7 @@ import time
 
 from talvex_testing.pictures import load, save
 from talvex_testing.processes import run
-from talvex_testing.waiting import wait_until
+from talvex_testing.waiting import wait_until, within
 from talvex_testing.xdisplay import SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, XDisplay, xdotool
 
 from .base import PANEL_HEIGHT, PANEL_WIDTH, Area, X11ScaledSession, ceil, send_close
@@ -92,7 +92,9 @@ class KWin(X11ScaledSession):
 
     def script(self, body):
         """Runs body, JavaScript in KWin's script engine, for each of the
-        program's windows, w, and returns the lines it passes to say()."""
+        program's windows, w, and returns the lines it passes to say():
+        none where it says nothing within 5 s, as before the program's
+        window is there."""
         path = self.work / "script.js"
         path.write_text(f'{SAY}\nfor (const w of workspace.windowList()) {{\n'
                         f'  if (!w.caption.startsWith("Talvex")) continue;\n{body}\n}}\n')
@@ -107,7 +109,7 @@ class KWin(X11ScaledSession):
             lines = self.wm.output().splitlines()[before:]
             return [line[len("js: talvex-window "):] for line in lines if line.startswith("js: talvex-window ")]
 
-        return wait_until("the script's answer", said, 5, quiet=True)
+        return within(5, said) or []
 
     def windows(self):
         """A line "OUTPUT FRAME_X FRAME_Y FRAME_W FRAME_H CLIENT_X CLIENT_Y

@@ -78,6 +78,7 @@ def run(argv, seconds=CLIENT_SECONDS, check=True, **options):
     """Runs a client to its end, within `seconds`, and returns its output.
     Fails, naming it, where it does not end in time or, with check, ends
     with another status than 0."""
+    argv = [str(a) for a in argv]
     try:
         done = subprocess.run(argv, capture_output=True, text=True, timeout=seconds, **options)
     except subprocess.TimeoutExpired:
