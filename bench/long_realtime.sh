@@ -5,8 +5,8 @@
 #   long_realtime.sh TALVEX SECONDS
 set -euo pipefail
 talvex=$1 seconds=$2
-# shellcheck source=../scripts/lib/x_session.sh
-source "$(dirname "$0")/../scripts/lib/x_session.sh"
+# shellcheck source=../tests/lib/x_session.sh
+source "$(dirname "$0")/../tests/lib/x_session.sh"
 start_xvfb
 start_program 30 "$talvex"
 

@@ -2,16 +2,16 @@
 # The trial timing idle and with every processor busy (as many busy loops
 # as processors, at the game's own priority), each with and without real
 # time from RealtimeKit, which runs as a desktop session has it
-# (scripts/lib/realtime_kit.sh), on an Xvfb of its own. Needs root, as
+# (tests/lib/realtime_kit.sh), on an Xvfb of its own. Needs root, as
 # RealtimeKit's session does.
 #   realtime_timing.sh TRIAL_TIMING TRIALS
 set -euo pipefail
 timing=$1 trials=$2
 here=$(dirname "$0")
-# shellcheck source=../scripts/lib/x_session.sh
-source "$here/../scripts/lib/x_session.sh"
-# shellcheck source=../scripts/lib/realtime_kit.sh
-source "$here/../scripts/lib/realtime_kit.sh"
+# shellcheck source=../tests/lib/x_session.sh
+source "$here/../tests/lib/x_session.sh"
+# shellcheck source=../tests/lib/realtime_kit.sh
+source "$here/../tests/lib/realtime_kit.sh"
 start_xvfb
 start_realtime_kit
 

@@ -10,14 +10,14 @@
 #   wayland_startup.sh RUNS TALVEX MINIMAL
 set -euo pipefail
 runs=$1 talvex=$2 minimal=$3
-# shellcheck source=../scripts/lib/case.sh
-source "$(dirname "$0")/../scripts/lib/case.sh"
+# shellcheck source=../tests/lib/case.sh
+source "$(dirname "$0")/../tests/lib/case.sh"
 
 # sway refuses to run as root: as root, sway and both programs run as a
 # system user of their own, so that XWayland, once started, lets them in.
 as_user=()
 if [[ "$(id -u)" -eq 0 ]]; then
-  user=talvex-sway
+  user="talvex-sway"
   id -u "$user" >/dev/null 2>&1 \
     || useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" \
     || id -u "$user" >/dev/null || fail "cannot add the user $user"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every script of this project's that runs apt or dpkg on the
 # machine: scripts/install-deps (the release roots install mmdebstrap through
 # it too) and the package test that installs the package. They may start at

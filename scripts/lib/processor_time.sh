@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # children_processor_time: the processor seconds, user and system, that every
 # process this shell has waited for took, their own children's included. A
 # phase's share is the difference before and after it: what a machine with

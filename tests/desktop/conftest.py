@@ -17,19 +17,11 @@ sys.path.insert(0, str(Path(__file__).parent))
 
 from cases import all_cases, this_release  # noqa: E402
 from sessions import session_class  # noqa: E402
-from talvex_testing.processes import Processes, end_group_processes, lead_process_group  # noqa: E402
+from talvex_testing.processes import Processes  # noqa: E402
 
 
 def pytest_addoption(parser):
     parser.addoption("--case", help="the one case to run, as CTest names it without desktop.")
-
-
-def pytest_configure(config):
-    lead_process_group()
-
-
-def pytest_unconfigure(config):
-    end_group_processes()
 
 
 def pytest_generate_tests(metafunc):

@@ -15,7 +15,7 @@ import pytest
 from sessions.base import loaded_platform
 from talvex_testing.pictures import dark_pixels, load
 from talvex_testing.processes import now_ms
-from talvex_testing.waiting import wait_until, within
+from talvex_testing.waiting import within
 
 DISPLAYS = ("wayland",)
 # A game without answers ends at its first trial four times in five, so a

@@ -11,7 +11,6 @@ import os
 import re
 import time
 
-import numpy
 import pytest
 
 from sessions.base import WINDOW_HEIGHT, WINDOW_WIDTH, ceil, is_whole, loaded_platform, qt_version
@@ -95,7 +94,8 @@ def test_scaled_start(session, processes, scaled):
     scale = session.scale
     expected = session.platform_at(scale)
     picture = render_board(session.work / f"start-{scale:g}.png", "start", ratio=f"{scale:g}")
-    session.ready(XDisplay())
+    with XDisplay() as xd:
+        session.ready(xd)
     program = processes.start("talvex", [os.environ["TALVEX"]],
                               env=dict(os.environ, QT_DEBUG_PLUGINS="1", WAYLAND_DEBUG="1"))
     wait_until(f'window titled "{START_TITLE}" on the compositor',

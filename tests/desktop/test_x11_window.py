@@ -12,7 +12,6 @@ once that game is over. Whole games are the end-to-end tests' job."""
 import os
 import time
 
-import numpy
 import pytest
 
 from sessions.base import loaded_platform

@@ -9,10 +9,10 @@
 #   leak_check.sh TALVEX SEND_CLOSE SUPPRESSIONS
 set -euo pipefail
 talvex=$1 TALVEX_SEND_CLOSE=$2 suppressions=$3
-# shellcheck source=../../scripts/lib/x_session.sh
-source "$(dirname "$0")/../../scripts/lib/x_session.sh"
-# shellcheck source=../../scripts/lib/board_reading.sh
-source "$(dirname "$0")/../../scripts/lib/board_reading.sh"
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "$0")/../lib/x_session.sh"
+# shellcheck source=../lib/board_reading.sh
+source "$(dirname "$0")/../lib/board_reading.sh"
 on_fail 'tail -80 "$work/valgrind.log"'
 
 start_xvfb

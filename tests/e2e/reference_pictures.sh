@@ -9,14 +9,14 @@
 #                                  the play board during each of the 90
 #                                  stimuli, and a line "SIGNATURE COL ROW
 #                                  DIGIT" for each
-# A signature is pixels_signature's (scripts/lib/x_session.sh).
+# A signature is pixels_signature's (tests/lib/x_session.sh).
 #   reference_pictures.sh RENDER_BOARD OUT
 set -euo pipefail
 render_board=$1 out=$2
-# shellcheck source=../../scripts/lib/x_session.sh
-source "$(dirname "$0")/../../scripts/lib/x_session.sh"
-# shellcheck source=../../scripts/lib/board_reading.sh
-source "$(dirname "$0")/../../scripts/lib/board_reading.sh"
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "$0")/../lib/x_session.sh"
+# shellcheck source=../lib/board_reading.sh
+source "$(dirname "$0")/../lib/board_reading.sh"
 
 if [[ -s "$out/stimuli.txt" && "$out/stimuli.txt" -nt "$render_board" ]]; then
   echo "PASS: the pictures in $out are those of this build of render_board"
@@ -36,4 +36,4 @@ stimulus_table "$new/stimuli" >"$new/stimuli.txt"
   || fail "two of the pictures have the same pixels"
 rm -rf "$out"
 mv "$new" "$out"
-echo "PASS: rendered $(ls "$out"/*.png "$out"/stimuli/*.png | wc -l) pictures into $out"
+echo "PASS: rendered $(find "$out" -name '*.png' | wc -l) pictures into $out"

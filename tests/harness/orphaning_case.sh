@@ -8,8 +8,8 @@
 #   orphaning_case.sh pass|fail RECORD
 set -euo pipefail
 outcome=$1 record=$2
-# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/case.sh
-source "$(dirname "$0")/../../scripts/lib/case.sh"
+# shellcheck source-path=SCRIPTDIR source=../lib/case.sh
+source "$(dirname "$0")/../lib/case.sh"
 
 mkdir "$work/home"
 # The service writes a file every 10 ms, for as long as it runs.

@@ -5,8 +5,8 @@
 #   stalled_case.sh RECORD
 set -euo pipefail
 record=$1
-# shellcheck source-path=SCRIPTDIR source=../../scripts/lib/case.sh
-source "$(dirname "$0")/../../scripts/lib/case.sh"
+# shellcheck source-path=SCRIPTDIR source=../lib/case.sh
+source "$(dirname "$0")/../lib/case.sh"
 
 bash -c 'echo "the last line before the stall"; exec sleep 600' >"$work/program.log" 2>&1 &
 program=$!

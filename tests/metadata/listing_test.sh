@@ -27,7 +27,7 @@ done
 # the untranslated one then.
 while IFS= read -r line; do
   key=${line%%\[de\]=*} value=${line#*\[de\]=}
-  [[ "$(sed -n "s/^$key=//p" "$desktop")" != "$value" ]] || fail "desktop entry: $key[de] repeats $key ($value)"
+  [[ "$(sed -n "s/^$key=//p" "$desktop")" != "$value" ]] || fail "desktop entry: ${key}[de] repeats $key ($value)"
 done < <(grep '^[A-Za-z-]*\[de\]=' "$desktop")
 
 # The metainfo: each kind of text comes as often untranslated as in German,

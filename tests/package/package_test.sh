@@ -11,8 +11,8 @@
 set -euo pipefail
 
 deb_dir=$1 build_dir=$2 app_id=$3 version=$4 maker=$5
-# shellcheck source=../../scripts/lib/x_session.sh
-source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "$0")/../lib/x_session.sh"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 for path in games/talvex share/applications/$app_id.desktop share/man/man6/talvex.6 \

@@ -14,8 +14,8 @@
 #   reproducible_test.sh DEB_DIR
 set -euo pipefail
 deb_dir=$1
-# shellcheck source=../../scripts/lib/x_session.sh
-source "$(dirname "$0")/../../scripts/lib/x_session.sh"
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "$0")/../lib/x_session.sh"
 
 build=$work/second-build
 env -u DEB_BUILD_OPTIONS "$(dirname "$0")/build_package.sh" "$deb_dir/src" "$build" >/dev/null \

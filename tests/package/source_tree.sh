@@ -1,6 +1,7 @@
 # SPDX-FileCopyrightText: 2026 Talvex-Entwickler
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
+# shellcheck shell=bash
 # Sourced by the package and licence checks.
 # copy_source_tree SOURCE_DIR TARGET_DIR: copies the tree's own files, as
 # they are in the work tree: git's list where SOURCE_DIR is the top of a git

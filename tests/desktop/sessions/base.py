@@ -307,14 +307,11 @@ class X11ScaledSession(Session):
         with XDisplay() as xd:
             return xd.pixels(self.window)
 
-    def frame_of_window(self, xd, window):
-        return self.frame(xd, window)
-
     def centre(self, program):
         """Where the client area lies, in logical pixels, when the window
         is centred: the outer frame centred, its extents in device pixels."""
         with XDisplay() as xd:
-            frame = self.frame_of_window(xd, self.window)
+            frame = self.frame(xd, self.window)
         s = self.scale
         print(f"the window manager's frame: {frame} device pixels")
         return (int((PANEL_WIDTH - WINDOW_WIDTH - (frame.left + frame.right) / s) / 2 + frame.left / s),

@@ -10,7 +10,7 @@ import random
 import shutil
 import time
 
-from talvex_testing.pictures import load, save
+from talvex_testing.pictures import save
 from talvex_testing.processes import run
 from talvex_testing.waiting import wait_until, within
 from talvex_testing.xdisplay import SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, XDisplay, xdotool

@@ -12,7 +12,7 @@ import subprocess
 
 from talvex_testing.pictures import load
 from talvex_testing.processes import run
-from talvex_testing.waiting import wait_until, within
+from talvex_testing.waiting import wait_until
 from talvex_testing.xdisplay import SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, XDisplay
 
 from .base import PANEL_HEIGHT, PANEL_WIDTH, Area, X11ScaledSession, ceil, is_whole

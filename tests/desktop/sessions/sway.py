@@ -10,7 +10,6 @@ lets root's clients into its XWayland."""
 import json
 import os
 import pwd
-import shutil
 import subprocess
 
 from talvex_testing.processes import CLIENT_SECONDS, run

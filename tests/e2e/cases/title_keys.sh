@@ -8,6 +8,7 @@ source "$(dirname "$0")/../e2e_case.sh"
 expect_title "Talvex (Dual-2-Back)"
 keys Down; expect_title "Talvex (Dual-1-Back)"
 keys Down; expect_title "Talvex (Dual-1-Back)"
+# shellcheck disable=SC2046 # 21 words, one key each
 keys $(printf 'Up %.0s' $(seq 21)); expect_title "Talvex (Dual-22-Back)"
 # Each title is checked again by the next key's, so a key that stepped twice
 # shows in the title after it.

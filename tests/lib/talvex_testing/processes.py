@@ -74,18 +74,18 @@ def _signal(pid, number):
         pass
 
 
-def run(argv, seconds=CLIENT_SECONDS, check=True, **options):
+def run(argv, seconds=CLIENT_SECONDS, check=True, text=True, **options):
     """Runs a client to its end, within `seconds`, and returns its output.
     Fails, naming it, where it does not end in time or, with check, ends
     with another status than 0."""
     argv = [str(a) for a in argv]
     try:
-        done = subprocess.run(argv, capture_output=True, text=True, timeout=seconds, **options)
+        done = subprocess.run(argv, capture_output=True, text=text, timeout=seconds, **options)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"no answer from {' '.join(map(str, argv))} within {seconds} s")
     if check and done.returncode != 0:
         raise AssertionError(
-            f"{' '.join(map(str, argv))} ended with status {done.returncode}: {done.stderr.strip()[-400:]}"
+            f"{' '.join(argv)} ended with status {done.returncode}: {str(done.stderr).strip()[-400:]}"
         )
     return done
 

@@ -294,3 +294,35 @@ class StateWatch:
         self.stopped = True
         self.thread.join(2)
         self.x.close()
+
+
+def xsettings(xd):
+    """The settings that the display's settings manager publishes (the
+    XSETTINGS of screen 0), name to value; None where none runs."""
+    import struct
+
+    owner = xd.x.get_selection_owner(xd.atom("_XSETTINGS_S0"))
+    if owner == X.NONE or owner is None:
+        return None
+    data = xd.property(owner, "_XSETTINGS_SETTINGS")
+    if data is None:
+        return None
+    data = bytes(data)
+    order = "<" if data[0] == 0 else ">"
+    count = struct.unpack_from(order + "I", data, 8)[0]
+    at, settings = 12, {}
+    for _ in range(count):
+        kind, length = data[at], struct.unpack_from(order + "H", data, at + 2)[0]
+        name = data[at + 4 : at + 4 + length].decode()
+        at += 4 + (length + 3) // 4 * 4 + 4  # the name, padded, and its serial
+        if kind == 0:
+            settings[name] = struct.unpack_from(order + "i", data, at)[0]
+            at += 4
+        elif kind == 1:
+            size = struct.unpack_from(order + "I", data, at)[0]
+            settings[name] = data[at + 4 : at + 4 + size].decode()
+            at += 4 + (size + 3) // 4 * 4
+        else:
+            settings[name] = struct.unpack_from(order + "4H", data, at)
+            at += 8
+    return settings

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every test script, through x_session.sh where it runs the
 # program: makes the scratch folder $work and, at exit, runs the hooks
 # registered with on_exit (newest first), ends what the case still runs and

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced after x_session.sh by the scripts that read what the window shows:
 # single pixels and pixel counts, and the board's pictures as the program
 # draws them (render_board), from the start screen to every stimulus and

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced after x_session.sh by the scripts that need a sound server of their
 # own, with one null sink, "talvex_test", whose PulseAudio socket lies in the
 # session's private runtime folder: PulseAudio, or with

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every script that runs the program on an X server of its own
 # or a compositor's XWayland: the end-to-end cases, the sound and desktop
 # tests, the leak check, the package test and the benchmarks. It starts
@@ -9,6 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/case.sh"
 # The virtual screen every session uses; positions are derived from it.
 readonly SCREEN_WIDTH=1280 SCREEN_HEIGHT=1024
 # The client area of the program's window.
+# shellcheck disable=SC2034 # for the scripts that source this
 readonly WINDOW_WIDTH=452 WINDOW_HEIGHT=472
 
 xvfb_pid='' app_pid='' window=''
@@ -29,7 +31,8 @@ start_xvfb() {
     xvfb_pid=$!
     exec 5>&-
     if within 30 test -s "$work/display"; then
-      export DISPLAY=":$(head -1 "$work/display")" XDG_RUNTIME_DIR="$work"
+      DISPLAY=":$(head -1 "$work/display")"
+      export DISPLAY XDG_RUNTIME_DIR="$work"
       within 30 x_answers && return 0
     fi
     kill "$xvfb_pid" 2>/dev/null || true
@@ -80,6 +83,7 @@ start_program() {
 
 # pointer_inside X Y WIDTH HEIGHT: whether the pointer is in that rectangle.
 pointer_inside() {
+  # shellcheck disable=SC2034 # set with the others by xdotool --shell
   local X Y SCREEN WINDOW left=$1 top=$2 width=$3 height=$4
   eval "$(xdotool getmouselocation --shell)"
   ((X >= left && X < left + width && Y >= top && Y < top + height))

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the cases and benchmarks that run the program with real time
 # granted as a desktop session grants it: a system bus of the case's own,
 # polkit on it, and rtkit-daemon. RealtimeKit grants only to the programs
