@@ -22,38 +22,12 @@ start_realtime_kit() {
   on_exit 'rm -rf "$kit"'
   chmod 755 "$kit"
   mkdir "$kit/rules"
-  cat >"$kit/system.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <auth>EXTERNAL</auth>
-  <listen>unix:path=$kit/system_bus_socket</listen>
-  <policy context="default">
-    <allow user="*"/>
-    <deny own="*"/>
-    <deny send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Introspectable"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
-  </policy>
-  <!-- The services' own rules: who may own their names and call them. -->
-  <includedir>/usr/share/dbus-1/system.d</includedir>
-</busconfig>
-EOF
-  cat >"$kit/rules/50-talvex-realtime.rules" <<'EOF'
-// As polkit's allow_active grants them to a local desktop session.
-polkit.addRule(function(action, subject) {
-  if (action.id.indexOf("org.freedesktop.RealtimeKit1.") == 0) return polkit.Result.YES;
-});
-EOF
+  # The bus's configuration and polkit's rule, shared with the pytest
+  # suites' RealtimeKit session (talvex_testing/realtime_kit.py).
+  local data
+  data=$(dirname "${BASH_SOURCE[0]}")/realtime_kit
+  sed "s|@SOCKET@|$kit/system_bus_socket|" "$data/system.conf.in" >"$kit/system.conf"
+  cp "$data/50-talvex-realtime.rules" "$kit/rules/"
   dbus-daemon --config-file="$kit/system.conf" --nofork --print-address=1 >"$kit/address" \
     2>"$kit/bus.log" &
   wait_until 10 "the system bus's address" test -s "$kit/address"

@@ -13,37 +13,9 @@ from pathlib import Path
 from .processes import run
 from .waiting import wait_until
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <auth>EXTERNAL</auth>
-  <listen>unix:path={socket}</listen>
-  <policy context="default">
-    <allow user="*"/>
-    <deny own="*"/>
-    <deny send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Introspectable"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
-  </policy>
-  <!-- The services' own rules: who may own their names and call them. -->
-  <includedir>/usr/share/dbus-1/system.d</includedir>
-</busconfig>
-"""
-
-RULE = """// As polkit's allow_active grants them to a local desktop session.
-polkit.addRule(function(action, subject) {
-  if (action.id.indexOf("org.freedesktop.RealtimeKit1.") == 0) return polkit.Result.YES;
-});
-"""
+# The bus's configuration and polkit's rule, shared with the shell's
+# RealtimeKit session (realtime_kit.sh).
+DATA = Path(__file__).parent.parent / "realtime_kit"
 
 
 class RealtimeKit:
@@ -56,9 +28,9 @@ class RealtimeKit:
         self.dir = Path(tempfile.mkdtemp(prefix="talvex-realtime-kit."))
         self.dir.chmod(0o755)
         (self.dir / "rules").mkdir()
-        (self.dir / "rules" / "50-talvex-realtime.rules").write_text(RULE)
+        shutil.copy(DATA / "50-talvex-realtime.rules", self.dir / "rules")
         config = self.dir / "system.conf"
-        config.write_text(BUS_CONFIG.format(socket=self.dir / "system_bus_socket"))
+        config.write_text((DATA / "system.conf.in").read_text().replace("@SOCKET@", str(self.dir / "system_bus_socket")))
         self.bus = processes.start("system-bus", ["sh", "-c", 'exec dbus-daemon --config-file="$0" --nofork --print-address=1 >"$1"',
                                                   config, self.dir / "address"])
         address_file = self.dir / "address"
