@@ -17,7 +17,7 @@ sys.path.insert(0, str(Path(__file__).parent))
 
 from cases import all_cases, this_release  # noqa: E402
 from sessions import session_class  # noqa: E402
-from talvex_testing.processes import Processes  # noqa: E402
+from talvex_testing.processes import Processes, end_group_processes  # noqa: E402
 
 
 def pytest_addoption(parser):
@@ -51,6 +51,8 @@ def processes(work):
     started = Processes(work)
     yield started
     started.end_all()
+    # What those started in turn, before the case's folder goes.
+    end_group_processes()
 
 
 @pytest.fixture(scope="module")
@@ -64,13 +66,15 @@ def session(case, work, processes, request):
     os.environ.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
         os.environ.pop(name, None)
-    desktop = session_class(case.session)(case, work, processes)
+    desktop = None
     try:
+        desktop = session_class(case.session)(case, work, processes)
         desktop.start()
         yield desktop
     finally:
-        if request.session.testsfailed:
-            print(f"--- {case.name}: the session's log\n{desktop.log_tail()}", file=sys.stderr)
-        desktop.end()
+        if desktop:
+            if request.session.testsfailed:
+                print(f"--- {case.name}: the session's log\n{desktop.log_tail()}", file=sys.stderr)
+            desktop.end()
         os.environ.clear()
         os.environ.update(saved)

@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from talvex_testing.processes import Processes
+from talvex_testing.processes import Processes, end_group_processes
 from talvex_testing.realtime_kit import RealtimeKit
 from talvex_testing.xdisplay import start_xvfb
 
@@ -47,11 +47,12 @@ def machine():
         kit = RealtimeKit(processes)
         # As many busy loops as processors, at the game's own priority, as a
         # player's build or a browser's busy tab would be.
-        for n in range(os.cpu_count()):
+        for n in range(len(os.sched_getaffinity(0))):
             processes.start(f"busy-{n}", ["sh", "-c", "while :; do :; done"])
         yield processes, kit
     finally:
         processes.end_all()
+        end_group_processes()
         if kit:
             kit.remove()
         os.environ.clear()

@@ -142,7 +142,7 @@ def test_native_input(session, processes):
     scale = session.scale
     if session.platform_at(scale) != "wayland":
         pytest.skip(f"the program runs on X11 at {scale:g}")
-    if session.keys is None:
+    if not session.takes_input:
         pytest.skip("nothing can type or click into the session from outside")
     program = processes.start("input", [os.environ["TALVEX"]])
     start_picture = session.work / f"start-{scale:g}.png"

@@ -195,7 +195,14 @@ def test_tiled_board_unscaled(window):
     # has painted it in its colour.
     painted = lambda pixels: tuple(pixels[0, 0]) not in (WHITE, BLACK)
     if not painted(shot):
-        shot = within(30, lambda: (lambda p: painted(p) and p)(window.pixels())) or shot
+        latest = {"shot": shot}
+
+        def painted_now():
+            latest["shot"] = window.pixels()
+            return painted(latest["shot"])
+
+        within(30, painted_now)
+        shot = latest["shot"]
     around = tuple(int(c) for c in shot[0, 0])
     print(f"tiled: {tile}, the board at {board_x}, {board_y}, {off} pixels unlike before, {around} around")
     assert off == 0, f"tiled, the board at {board_x}, {board_y} differs in {off} pixels"

@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from talvex_testing.processes import Processes
+from talvex_testing.processes import Processes, end_group_processes
 from talvex_testing.xdisplay import start_xvfb
 
 
@@ -20,10 +20,15 @@ def work(request):
 
 
 @pytest.fixture
-def processes(work):
+def processes(work, request):
     started = Processes(work)
     yield started
+    if request.session.testsfailed:
+        for program in started.programs:
+            print(f"--- {program.name}.log\n{program.tail(5)}")
     started.end_all()
+    # What those started in turn, before the case's folder goes.
+    end_group_processes()
 
 
 @pytest.fixture

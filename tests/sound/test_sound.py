@@ -330,6 +330,10 @@ def test_game_keys(case):
     assert talvex.board() == trial_board, \
         "the trial's digit was gone when f and j were pressed: no answer window to judge"
     ear.expect_silence("f j in the answer window", 0.4)
+    # Keys still reach the window after them, whether the answers ended the
+    # game or not: the silence was theirs.
+    ear.press("x")
+    ear.expect_sound("x after them")
     talvex.still_runs()
 
 

@@ -4,6 +4,8 @@ refuses what the window's hints refuse and closes the window as its close
 button does."""
 
 import os
+import re
+from dataclasses import dataclass
 from pathlib import Path
 
 from talvex_testing.processes import CLIENT_SECONDS, run
@@ -15,17 +17,17 @@ from talvex_testing.xdisplay import (SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT,
 PANEL_WIDTH, PANEL_HEIGHT = 1280, 800
 
 
+@dataclass(frozen=True)
 class Frame:
     """The frame around the client area, in pixels of the X screen."""
 
-    def __init__(self, left, right, top, bottom):
-        self.left, self.right, self.top, self.bottom = left, right, top, bottom
+    left: int
+    right: int
+    top: int
+    bottom: int
 
     def __repr__(self):
         return f"{self.left}, {self.right}, {self.top}, {self.bottom}"
-
-    def __eq__(self, other):
-        return repr(self) == repr(other)
 
 
 class Session:
@@ -239,15 +241,12 @@ def qt_version():
 def loaded_platform(log_text):
     """The platform plugin that Qt loaded, from its plugin log
     (QT_DEBUG_PLUGINS=1)."""
-    import re
-
     found = re.findall(r'plugins/platforms/libq([a-z-]*)\.so" loaded library', log_text)
     return found[-1] if found else None
 
 
 def is_whole(scale):
     return float(scale) == int(float(scale))
-
 
 
 class Area:
@@ -332,10 +331,10 @@ class X11ScaledSession(Session):
     # (rescale).
     add_output = None
     rescale = None
-    # Where the session takes a player's input from outside, natively: keys,
-    # click, title, window_requests, window_state, watch_removal and
-    # removal_ms.
-    keys = None
+    # Whether the session takes a player's input from outside, natively,
+    # with keys, click, title, window_requests, window_state, watch_removal
+    # and removal_ms.
+    takes_input = False
 
     def other_scale(self):
         """The scale of the panel that the game's window moves to, or that

@@ -100,10 +100,14 @@ class KWin(X11ScaledSession):
                         f'  if (!w.caption.startsWith("Talvex")) continue;\n{body}\n}}\n')
         before = len(self.wm.output().splitlines())
         answer = run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.kde.KWin", "/Scripting",
-                      "org.kde.kwin.Scripting.loadScript", f"string:{path}", f"string:talvex-{random.randrange(1 << 30)}"])
+                      "org.kde.kwin.Scripting.loadScript", f"string:{path}", f"string:talvex-{random.randrange(1 << 30)}"],
+                     check=False)
+        if answer.returncode != 0 or len(answer.stdout.split()) < 2:
+            return []
         number = answer.stdout.split()[1]
-        run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", f"/Scripting/Script{number}",
-             "org.kde.kwin.Script.run"])
+        if run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", f"/Scripting/Script{number}",
+                "org.kde.kwin.Script.run"], check=False).returncode != 0:
+            return []
 
         def said():
             lines = self.wm.output().splitlines()[before:]
@@ -170,6 +174,8 @@ class KWin(X11ScaledSession):
     # its Xvfb, which KWin takes as its own input devices', and the
     # window's title, state and requests through KWin's script, as its own
     # actions do them.
+    takes_input = True
+
     def keys(self, *names):
         for name in names:
             xdotool("key", "--delay", "20", name, display_name=self.panel)
@@ -180,28 +186,30 @@ class KWin(X11ScaledSession):
                 "click", button, display_name=self.panel)
 
     def watch_removal(self):
-        self.script('workspace.windowRemoved.connect(gone => {\n'
-                    '  if (gone === w) console.info("talvex-removed " + Date.now());\n});\nsay("watched");')
+        said = self.script('workspace.windowRemoved.connect(gone => {\n'
+                           '  if (gone === w) console.info("talvex-removed " + Date.now());\n});\nsay("watched");')
+        assert said == ["watched"], "KWin's script watches no window"
 
     def removal_ms(self):
         said = [line.split()[-1] for line in self.wm.output().splitlines() if line.startswith("js: talvex-removed ")]
         return int(said[-1]) if said else None
 
     def title(self):
-        return self.script("say(w.caption);")[0]
+        return (self.script("say(w.caption);") or [None])[0]
 
     # Maximise, fullscreen and a larger size, as KWin's window menu asks
     # them.
     def window_requests(self):
-        self.script("w.setMaximize(true, true);\nw.fullScreen = true;\nconst g = w.frameGeometry;\n"
-                    "w.frameGeometry = {x: g.x, y: g.y, width: g.width + 100, height: g.height + 100};\n"
-                    'say("asked");')
+        said = self.script("w.setMaximize(true, true);\nw.fullScreen = true;\nconst g = w.frameGeometry;\n"
+                           "w.frameGeometry = {x: g.x, y: g.y, width: g.width + 100, height: g.height + 100};\n"
+                           'say("asked");')
+        assert said == ["asked"], "the session took no window requests"
 
     def window_state(self):
         """"WIDTHxHEIGHT fullscreen|windowed", the client area's size in
         logical pixels."""
-        return self.script('const c = w.clientGeometry;\nsay(Math.round(c.width) + "x" + Math.round(c.height),'
-                           ' w.fullScreen ? "fullscreen" : "windowed");')[0]
+        return (self.script('const c = w.clientGeometry;\nsay(Math.round(c.width) + "x" + Math.round(c.height),'
+                           ' w.fullScreen ? "fullscreen" : "windowed");') or [None])[0]
 
 
 SESSION = KWin

@@ -8,16 +8,15 @@ GNOME's session on a laptop's panel: with the release's own settings
 
 import os
 import re
-import subprocess
 
 from talvex_testing.pictures import load
 from talvex_testing.processes import run
 from talvex_testing.waiting import wait_until
 from talvex_testing.xdisplay import SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, XDisplay
 
-from .base import PANEL_HEIGHT, PANEL_WIDTH, Area, X11ScaledSession, ceil, is_whole
+from .base import PANEL_HEIGHT, PANEL_WIDTH, Area, Frame, X11ScaledSession, ceil, is_whole
 
-HELP = subprocess.run(["mutter", "--help"], capture_output=True, text=True).stdout
+HELP = run(["mutter", "--help"], check=False).stdout
 OPTIONS = ["--sm-disable"] if "--sm-disable" in HELP else []
 # The keys of GNOME's default binding for a window's close.
 ALT, F4 = 0xFFE9, 0xFFC1
@@ -95,7 +94,7 @@ class Mutter(X11ScaledSession):
     # the frame sits its caption's height above the centre.
     def centred(self, frame):
         x, y = super().centred(frame)
-        if self.display == "x11" and self.announced_frame is not None and repr(self.announced_frame) == "0, 0, 0, 0":
+        if self.display == "x11" and self.announced_frame is not None and self.announced_frame == Frame(0, 0, 0, 0):
             print("mutter announced an empty frame: the client area is centred")
             y = (SCREEN_HEIGHT - WINDOW_HEIGHT) // 2 - frame.top
         return x, y
@@ -128,8 +127,11 @@ class Mutter(X11ScaledSession):
             return None
         self.board_at = (int(found[0]), int(found[1]))
         if not self.native():
+            # An X11 window's close goes through its X window.
             with XDisplay() as xd:
                 self.window = xd.find_window(title)
+            if self.window is None:
+                return None
         return Area("Meta-0", int(self.board_at[0] / self.scale + 0.5), int(self.board_at[1] / self.scale + 0.5))
 
     def board_shot(self, area, scale, picture):

@@ -10,13 +10,11 @@ lets root's clients into its XWayland."""
 import json
 import os
 import pwd
-import subprocess
 
+from talvex_testing.pictures import load
 from talvex_testing.processes import CLIENT_SECONDS, run
 from talvex_testing.waiting import wait_until, within
 from talvex_testing.xdisplay import SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_HEIGHT, WINDOW_WIDTH, XDisplay, keys
-
-from talvex_testing.pictures import load
 
 from .base import PANEL_HEIGHT, PANEL_WIDTH, Area, Frame, X11ScaledSession, device_box, x_socket_of
 
@@ -87,8 +85,8 @@ class Sway(X11ScaledSession):
         try:
             pwd.getpwnam(USER)
         except KeyError:
-            subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                            "--shell", "/usr/sbin/nologin", USER], check=False)
+            run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                 "--shell", "/usr/sbin/nologin", USER], check=False)
         entry = pwd.getpwnam(USER)
         for root, folders, files in os.walk(self.dir):
             for name in [root, *(os.path.join(root, f) for f in folders + files)]:

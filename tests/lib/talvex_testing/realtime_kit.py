@@ -26,6 +26,13 @@ class RealtimeKit:
 
     def __init__(self, processes):
         self.dir = Path(tempfile.mkdtemp(prefix="talvex-realtime-kit."))
+        try:
+            self.start(processes)
+        except BaseException:
+            self.remove()
+            raise
+
+    def start(self, processes):
         self.dir.chmod(0o755)
         (self.dir / "rules").mkdir()
         shutil.copy(DATA / "50-talvex-realtime.rules", self.dir / "rules")

@@ -99,9 +99,6 @@ class SoundServer:
         """Stops the server's process that serves the socket (SIGSTOP)."""
         os.kill(self.pulse.pid, signal.SIGSTOP)
 
-    def carry_on(self):
-        os.kill(self.pulse.pid, signal.SIGCONT)
-
     def logs(self):
         return "\n".join(f"--- {p.name}.log\n{p.tail(5)}" for p in self.programs)
 

@@ -11,6 +11,12 @@ class WaitTimeout(AssertionError):
     pass
 
 
+# What a condition may raise while what it waits for is not there yet: a
+# file not yet written, a window not yet mapped or gone for a moment.
+# xdisplay adds the X library's errors.
+NOT_YET = [OSError, ValueError, LookupError]
+
+
 def wait_until(what, condition, seconds=30, interval=0.05, quiet=False, last=None):
     """Calls condition() until it returns something true, and returns that.
     Fails after `seconds` with "no WHAT within N s", and with last(), where
@@ -21,7 +27,7 @@ def wait_until(what, condition, seconds=30, interval=0.05, quiet=False, last=Non
     while True:
         try:
             value = condition()
-        except (OSError, ValueError, LookupError):
+        except tuple(NOT_YET):
             value = None
         if value:
             if not quiet:

@@ -4,6 +4,10 @@ title, its place, size, properties and parent, the focus, and its pixels
 as an array. Input goes through xdotool, as a player's tools send it."""
 
 import os
+import select
+import sys
+import struct
+import threading
 import time
 
 import numpy
@@ -11,13 +15,16 @@ import Xlib.ext
 from Xlib import X, Xatom, display, error
 
 from .processes import CLIENT_SECONDS, run
-from .waiting import wait_until
+from .waiting import NOT_YET, wait_until
 
 # The suites read the core protocol alone. python-xlib sets up every
 # extension that a server has as it connects, and its RandR fails on the
 # event numbers that KWin's XWayland gives it ("'type' object does not
 # support item assignment").
 Xlib.ext.__extensions__ = []
+# A display that does not answer yet, or a window that a manager has just
+# unmapped or replaced, is not there yet.
+NOT_YET.extend([error.XError, error.DisplayError])
 
 # The client area of the program's window.
 WINDOW_WIDTH, WINDOW_HEIGHT = 452, 472
@@ -53,7 +60,7 @@ def start_xvfb(processes, size=(SCREEN_WIDTH, SCREEN_HEIGHT), name="xvfb"):
         finally:
             os.close(write)
         with os.fdopen(read) as numbers:
-            number = numbers.readline().strip()
+            number = numbers.readline().strip() if select.select([numbers], [], [], 30)[0] else ""
         if number:
             name_ = f":{number}"
             try:
@@ -62,7 +69,7 @@ def start_xvfb(processes, size=(SCREEN_WIDTH, SCREEN_HEIGHT), name="xvfb"):
             except AssertionError:
                 pass
         server.end()
-        print(f"Xvfb attempt {attempt + 1} did not answer: {server.tail(3)}")
+        print(f"Xvfb attempt {attempt + 1} did not answer: {server.tail(3)}", file=sys.stderr)
     raise AssertionError("no X server")
 
 
@@ -238,8 +245,6 @@ class StateWatch:
     entries' times."""
 
     def __init__(self, name, window):
-        import threading
-
         self.changes = []
         self.x = display.Display(name)
         self.window = self.x.create_resource_object("window", window)
@@ -256,8 +261,6 @@ class StateWatch:
         self.changes.append((time.monotonic(), names))
 
     def _watch(self):
-        import select
-
         while not self.stopped:
             if not self.x.pending_events():
                 select.select([self.x.fileno()], [], [], 0.1)
@@ -299,8 +302,6 @@ class StateWatch:
 def xsettings(xd):
     """The settings that the display's settings manager publishes (the
     XSETTINGS of screen 0), name to value; None where none runs."""
-    import struct
-
     owner = xd.x.get_selection_owner(xd.atom("_XSETTINGS_S0"))
     if owner == X.NONE or owner is None:
         return None
