@@ -47,7 +47,7 @@ class KWin(X11ScaledSession):
         platform plugin wants the program's own name."""
         (self.work / "bin").mkdir()
         copy = self.work / "bin" / "kwin_wayland"
-        shutil.copy(shutil.which("kwin_wayland"), copy)
+        run(["cp", shutil.which("kwin_wayland"), copy])
         self.start_compositor(copy, *map(str, options), "--xwayland", "--socket", "talvex-test")
         socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "talvex-test")
         wait_until("KWin's Wayland socket", lambda: os.path.exists(socket), 60)
